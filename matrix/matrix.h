@@ -132,6 +132,8 @@ public:
 
     double get(int i, int j) const override;
     void set(int i, int j, double x) override;
+    // The one-element add is the generic one of Matrix.
+    using Matrix::add;
     void fill(double x) override;
     void add(double x) override;
     void scale(double x) override;

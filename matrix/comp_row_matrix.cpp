@@ -1,0 +1,216 @@
+// Compressed sparse row matrices: the general one and the one that keeps the
+// upper triangle of a symmetric matrix.
+
+#include "matrix/matrix.h"
+#include "matrix/util.h"
+
+#include <cassert>
+
+CompRowMatrix::CompRowMatrix(int nrows, int ncols, int ntriples,
+                             int* rowIdx, int* colIdx, double* vals)
+    : Matrix(nrows, ncols), nnz(ntriples), values(nullptr), colind(nullptr), rowptr(nullptr) {
+    assert(nrows >= 0 && ntriples >= 0);
+#ifndef NDEBUG
+    for (int e = 0; e < ntriples; e++) {
+        assert(rowIdx[e] >= 0 && rowIdx[e] < nrows);
+        assert(colIdx[e] >= 0 && colIdx[e] < ncols);
+    }
+#endif
+
+    rowptr = new int[nrows + 1];
+    colind = new int[ntriples];
+
+    // Number of triples per row.
+    int* rowCount = new int[nrows];
+    for (int r = 0; r < nrows; r++) {
+        rowCount[r] = 0;
+    }
+    for (int e = 0; e < ntriples; e++) {
+        rowCount[rowIdx[e]]++;
+    }
+
+    // One list of column indices per row, held back to back in one block;
+    // the list of row r starts at listStart[r] and is filled from its start.
+    int* listStart = new int[nrows + 1];
+    listStart[0] = 0;
+    for (int r = 0; r < nrows; r++) {
+        listStart[r + 1] = listStart[r] + rowCount[r];
+    }
+    int* listFill = new int[nrows];
+    for (int r = 0; r < nrows; r++) {
+        listFill[r] = 0;
+    }
+    int* lists = new int[ntriples];
+    for (int e = 0; e < ntriples; e++) {
+        int r = rowIdx[e];
+        lists[listStart[r] + listFill[r]] = colIdx[e];
+        listFill[r]++;
+    }
+
+    // Copy each row's list, sort it, and keep each column once: a pair given
+    // more than once becomes a single stored cell.
+    rowptr[0] = 0;
+    for (int r = 0; r < nrows; r++) {
+        int begin = rowptr[r];
+        int count = rowCount[r];
+        for (int t = 0; t < count; t++) {
+            colind[begin + t] = lists[listStart[r] + t];
+        }
+        sort(colind, begin, begin + count);
+        int distinct = 0;
+        for (int t = 0; t < count; t++) {
+            if (distinct == 0 || colind[begin + distinct - 1] != colind[begin + t]) {
+                colind[begin + distinct] = colind[begin + t];
+                distinct++;
+            }
+        }
+        rowptr[r + 1] = begin + distinct;
+    }
+
+    delete[] lists;
+    delete[] listFill;
+    delete[] listStart;
+    delete[] rowCount;
+
+    int stored = rowptr[nrows];
+    if (stored < ntriples) {
+        int* exact = new int[stored];
+        for (int p = 0; p < stored; p++) {
+            exact[p] = colind[p];
+        }
+        delete[] colind;
+        colind = exact;
+    }
+    nnz = stored;
+    values = new double[stored];
+
+    // Place the values, one search per triple in input order, so that a
+    // repeated pair keeps the value of its last triple. During construction
+    // the lookup is always the plain search in the triple's own row.
+    for (int e = 0; e < ntriples; e++) {
+        int p = CompRowMatrix::getIndex(rowIdx[e], colIdx[e]);
+        if (p >= 0) {
+            values[p] = vals[e];
+        }
+    }
+}
+
+CompRowMatrix::~CompRowMatrix() {
+    delete[] rowptr;
+    delete[] colind;
+    delete[] values;
+}
+
+int CompRowMatrix::findInRow(int i, int j) const {
+    int lo = rowptr[i];
+    int hi = rowptr[i + 1] - 1;
+    while (lo <= hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (colind[mid] < j) {
+            lo = mid + 1;
+        } else if (colind[mid] == j) {
+            return mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return -1;
+}
+
+int CompRowMatrix::getIndex(int i, int j) const {
+    return findInRow(i, j);
+}
+
+double CompRowMatrix::get(int i, int j) const {
+    int p = getIndex(i, j);
+    return p == -1 ? 0.0 : values[p];
+}
+
+void CompRowMatrix::set(int i, int j, double x) {
+    int p = getIndex(i, j);
+    if (p != -1) {
+        values[p] = x;
+    }
+}
+
+void CompRowMatrix::fill(double x) {
+    for (int p = 0; p < nnz; p++) {
+        values[p] = x;
+    }
+}
+
+void CompRowMatrix::add(double x) {
+    for (int p = 0; p < nnz; p++) {
+        values[p] = values[p] + x;
+    }
+}
+
+void CompRowMatrix::scale(double x) {
+    for (int p = 0; p < nnz; p++) {
+        values[p] = values[p] * x;
+    }
+}
+
+void CompRowMatrix::mult(Matrix* B, Matrix* C) {
+    assert(dynamic_cast<DenseMatrix*>(B) != nullptr);
+    assert(dynamic_cast<DenseMatrix*>(C) != nullptr);
+    mult(static_cast<DenseMatrix*>(B), static_cast<DenseMatrix*>(C));
+}
+
+void CompRowMatrix::mult(DenseMatrix* B, DenseMatrix* C) {
+    assert(C->rows == rows);
+    C->fill(0.0);
+    std::size_t ldb = static_cast<std::size_t>(B->rows);
+    std::size_t ldc = static_cast<std::size_t>(C->rows);
+    for (int k = 0; k < C->cols; k++) {
+        const double* Bk = B->data + static_cast<std::size_t>(k) * ldb;
+        double* Ck = C->data + static_cast<std::size_t>(k) * ldc;
+        for (int i = 0; i < C->rows; i++) {
+            for (int p = rowptr[i]; p < rowptr[i + 1]; p++) {
+                Ck[i] = values[p] * Bk[colind[p]] + Ck[i];
+            }
+        }
+    }
+}
+
+SymmCompRowMatrix::SymmCompRowMatrix(int nrows, int ncols, int ntriples,
+                                     int* rowIdx, int* colIdx, double* vals)
+    : CompRowMatrix(nrows, ncols, ntriples, rowIdx, colIdx, vals) {
+#ifndef NDEBUG
+    // Every triple must already be folded onto the upper triangle.
+    for (int e = 0; e < ntriples; e++) {
+        assert(rowIdx[e] <= colIdx[e]);
+    }
+#endif
+}
+
+SymmCompRowMatrix::~SymmCompRowMatrix() {}
+
+int SymmCompRowMatrix::getIndex(int i, int j) const {
+    if (i <= j) {
+        return findInRow(i, j);
+    }
+    return findInRow(j, i);
+}
+
+void SymmCompRowMatrix::mult(DenseMatrix* B, DenseMatrix* C) {
+    assert(C->rows == rows && rows == cols);
+    C->fill(0.0);
+    std::size_t ldb = static_cast<std::size_t>(B->rows);
+    std::size_t ldc = static_cast<std::size_t>(C->rows);
+    for (int k = 0; k < C->cols; k++) {
+        const double* Bk = B->data + static_cast<std::size_t>(k) * ldb;
+        double* Ck = C->data + static_cast<std::size_t>(k) * ldc;
+        for (int i = 0; i < C->rows; i++) {
+            for (int p = rowptr[i]; p < rowptr[i + 1]; p++) {
+                int j = colind[p];
+                double v = values[p];
+                // A stored off-diagonal cell stands for (i, j) and (j, i).
+                Ck[i] = Bk[j] * v + Ck[i];
+                if (j != i) {
+                    Ck[j] = Bk[i] * v + Ck[j];
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,58 @@
+// File-name helpers and the text writer of a table of doubles.
+
+#include "matrix/util.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Characters that end a directory part of a path.
+const char PATH_SEPARATORS[] = "/";
+
+}  // namespace
+
+bool fileExists(const char* path) {
+    FILE* f = fopen(path, "r");
+    if (f == NULL) {
+        return false;
+    }
+    fclose(f);
+    return true;
+}
+
+void removeExtension(char* name) {
+    char* dot = strrchr(name, '.');
+    if (dot != NULL) {
+        *dot = '\0';
+    }
+}
+
+char* removePath(char* name) {
+    char* kept = name;
+    for (const char* sep = PATH_SEPARATORS; *sep != '\0'; sep++) {
+        char* last = strrchr(kept, *sep);
+        if (last != NULL) {
+            kept = last + 1;
+        }
+    }
+    return kept;
+}
+
+void writeArray(const char* fileName, double** rows, int nrows, int ncols, char sep) {
+    FILE* f = fopen(fileName, "w");
+    if (f == NULL) {
+        printf("Cannot open output file: '%s'\n", fileName);
+        return;
+    }
+    for (int i = 0; i < nrows; i++) {
+        for (int j = 0; j < ncols; j++) {
+            if (j > 0) {
+                fputc(sep, f);
+            }
+            fprintf(f, "%.6f", rows[i][j]);
+        }
+        fputc('\n', f);
+    }
+    fclose(f);
+}

@@ -1,0 +1,57 @@
+// Base class of the matrix family: its generic operations, nonzeros and print.
+
+#include "matrix/matrix.h"
+
+#include <cstdio>
+
+Matrix::Matrix(int rows, int cols) : rows(rows), cols(cols) {}
+
+Matrix::~Matrix() {}
+
+void Matrix::add(int i, int j, double x) {
+    set(i, j, get(i, j) + x);
+}
+
+void Matrix::assign(Matrix* other) {
+    for (int i = 0; i < rows; i++) {
+        for (int j = 0; j < cols; j++) {
+            set(i, j, other->get(i, j));
+        }
+    }
+}
+
+void Matrix::mult(Matrix* B, Matrix* C) {
+    int q = C->cols;
+    C->fill(0.0);
+    for (int i = 0; i < rows; i++) {
+        for (int k = 0; k < q; k++) {
+            double s = 0.0;
+            for (int j = 0; j < cols; j++) {
+                s = s + get(i, j) * B->get(j, k);
+            }
+            C->add(i, k, s);
+        }
+    }
+}
+
+int Matrix::nonzeros() const {
+    int count = 0;
+    for (int i = 0; i < rows; i++) {
+        for (int j = 0; j < cols; j++) {
+            // A NaN compares unequal and counts; -0.0 compares equal to 0.0.
+            if (get(i, j) != 0.0) {
+                count++;
+            }
+        }
+    }
+    return count;
+}
+
+void Matrix::print() const {
+    for (int i = 0; i < rows; i++) {
+        for (int j = 0; j < cols; j++) {
+            printf("%.4f ", get(i, j));
+        }
+        putchar('\n');
+    }
+}

@@ -1,0 +1,148 @@
+// Whole-matrix functions: extremes, normalisation, symmetry test, sums,
+// random fill and Frobenius distance.
+
+#include "matrix/matrix.h"
+#include "matrix/util.h"
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// True for the classes in which (i, j) and (j, i) name one stored cell. A
+// pass that transforms every cell must visit only one of the two positions,
+// or it would transform the shared cell twice.
+bool sharesMirrorCells(Matrix* m) {
+    return dynamic_cast<SymmCompRowMatrix*>(m) != nullptr
+        || dynamic_cast<PairwiseMatrix*>(m) != nullptr;
+}
+
+// First column visited in row i by a pass that reaches every stored cell once.
+int firstColumn(bool mirrored, int i) {
+    return mirrored ? i : 0;
+}
+
+}  // namespace
+
+double matrixMin(Matrix* m) {
+    if (m->rows <= 0 || m->cols <= 0) {
+        return 0.0;
+    }
+    double current = m->get(0, 0);
+    for (int i = 0; i < m->rows; i++) {
+        for (int j = 0; j < m->cols; j++) {
+            double x = m->get(i, j);
+            if (current > x) {
+                current = x;
+            }
+        }
+    }
+    return current;
+}
+
+double matrixMax(Matrix* m) {
+    if (m->rows <= 0 || m->cols <= 0) {
+        return 0.0;
+    }
+    double current = m->get(0, 0);
+    for (int i = 0; i < m->rows; i++) {
+        for (int j = 0; j < m->cols; j++) {
+            double x = m->get(i, j);
+            if (x > current) {
+                current = x;
+            }
+        }
+    }
+    return current;
+}
+
+void normalizeZeroOne(Matrix* m) {
+    bool mirrored = sharesMirrorCells(m);
+    for (int i = 0; i < m->rows; i++) {
+        for (int j = firstColumn(mirrored, i); j < m->cols; j++) {
+            m->set(i, j, (m->get(i, j) + 1.0) * 0.5);
+        }
+    }
+}
+
+void normalizeMinMax(Matrix* m) {
+    if (m->rows <= 0 || m->cols <= 0) {
+        return;
+    }
+    double min = matrixMin(m);
+    double max = matrixMax(m);
+    double range = max - min;
+    if (range == 0.0) {
+        return;
+    }
+    bool mirrored = sharesMirrorCells(m);
+    for (int i = 0; i < m->rows; i++) {
+        for (int j = firstColumn(mirrored, i); j < m->cols; j++) {
+            m->set(i, j, (m->get(i, j) - min) / range);
+        }
+    }
+}
+
+bool isSymmetric(Matrix* m) {
+    if (m->rows != m->cols) {
+        return false;
+    }
+    int n = m->rows;
+    for (int i = 0; i < n; i++) {
+        for (int j = i + 1; j < n; j++) {
+            double a = m->get(i, j);
+            double b = m->get(j, i);
+            if (!(a == b)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void columnSums(Matrix* m, double* out) {
+    for (int j = 0; j < m->cols; j++) {
+        out[j] = 0.0;
+        for (int i = 0; i < m->rows; i++) {
+            out[j] = out[j] + m->get(i, j);
+        }
+    }
+}
+
+void rowSums(Matrix* m, double* out) {
+    for (int i = 0; i < m->rows; i++) {
+        out[i] = 0.0;
+        for (int j = 0; j < m->cols; j++) {
+            out[i] = out[i] + m->get(i, j);
+        }
+    }
+}
+
+void fillRandom(DenseMatrix* m) {
+    // The fill takes an int count; a matrix with more values is filled in
+    // consecutive pieces, which draws the same sequence as one call would.
+    // At least one call is made so that an empty matrix still seeds.
+    std::size_t remaining = m->size();
+    double* start = m->data;
+    do {
+        int piece = remaining > static_cast<std::size_t>(INT_MAX)
+                        ? INT_MAX
+                        : static_cast<int>(remaining);
+        fillRandomUnif(start, piece);
+        start += piece;
+        remaining -= static_cast<std::size_t>(piece);
+    } while (remaining > 0);
+}
+
+double diffFrob(DenseMatrix* A, DenseMatrix* B) {
+    std::size_t count = A->size();
+    if (count == 0) {
+        return 0.0;
+    }
+    double s = 0.0;
+    for (std::size_t k = 0; k < count; k++) {
+        double d = A->data[k] - B->data[k];
+        s = s + d * d;
+    }
+    return sqrt(s);
+}
