@@ -1,0 +1,25 @@
+#ifndef TOBRIN_IO_IO_H
+#define TOBRIN_IO_IO_H
+
+// Matrix readers and writers on Matrix Market files.
+
+#include "matrix/matrix.h"
+
+// Reads a real or integer coordinate file into a new SymmCompRowMatrix (the
+// symmetry word is "symmetric"; entries folded to row <= column) or a new
+// CompRowMatrix (general, hermitian, skew-symmetric: the stored entries as
+// they are). A cell listed more than once keeps the value listed last.
+// Returns null after printing "No such matrix file: '%s'\n" or
+// "Not a valid matrix market file: '%s'\n" on standard output.
+Matrix* readSparseMatrix(const char* path);
+
+// Reads a real or integer coordinate file into a new DenseMatrix; a
+// symmetric file sets both (r, c) and (c, r). Fails as readSparseMatrix does.
+DenseMatrix* readDenseMatrix(const char* path);
+
+// Writes the number of rows of m, then column `column` of m one value per
+// line with "%.6f". Returns 1, or 0 after printing
+// "Cannot open output file: '%s'\n" when the file cannot be created.
+int writeColumnVector(const char* path, Matrix* m, int column);
+
+#endif

@@ -1,0 +1,22 @@
+#ifndef TOBRIN_IO_MMIO_LIMITS_H
+#define TOBRIN_IO_MMIO_LIMITS_H
+
+// Shared limits of the Matrix Market readers (internal to io/).
+
+#include <cstdio>
+
+// Line buffer of the banner, comment and size lines: 1024 characters of text
+// and the terminator. A longer line is read in pieces of 1024 characters.
+const int MM_LINE_BUFFER = 1025;
+
+// Number of bytes between the stream's position and the end of the file, or
+// -1 when that is unknown (not a regular file, e.g. a pipe or a memory stream).
+long bytesLeftInFile(FILE* f);
+
+// False when the stream is a regular file whose remaining bytes cannot hold
+// `entries` entries of at least `minBytesPerEntry` bytes each; true otherwise
+// (also when the remaining size is unknown). Lets the readers refuse a file
+// that announces far more entries than it holds before allocating for them.
+bool entriesCanFit(FILE* f, long long entries, int minBytesPerEntry);
+
+#endif

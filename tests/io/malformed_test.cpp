@@ -1,0 +1,119 @@
+// Files the matrix readers cannot read: each one must end in the invalid-file
+// message and a null result, quickly, without a large allocation. Every case
+// runs in a child process under a time limit, so a hang or a crash fails
+// only its own case.
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "io/io.h"
+#include "io_test_support.h"
+
+namespace {
+
+const std::string kGeneral = "%%MatrixMarket matrix coordinate real general\n";
+const std::string kSymmetric = "%%MatrixMarket matrix coordinate real symmetric\n";
+
+struct MalformedCase {
+    const char* name;
+    std::string text;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
+
+const MalformedCase kMalformed[] = {
+    // Types that are not one value per row and column.
+    {"ArrayFormat", "%%MatrixMarket matrix array real general\n2 2\n1\n2\n3\n4\n"},
+    {"PatternField", "%%MatrixMarket matrix coordinate pattern general\n2 2 2\n1 1\n2 2\n"},
+    {"ComplexField", "%%MatrixMarket matrix coordinate complex general\n2 2 1\n1 1 1.0 2.0\n"},
+    // Sizes.
+    {"NegativeRows", kGeneral + "-2 2 0\n"},
+    {"NegativeColumns", kGeneral + "2 -2 0\n"},
+    {"NegativeEntries", kGeneral + "2 2 -1\n"},
+    {"WordWhereSizeExpected", kGeneral + "two two one\n1 1 1.0\n"},
+    {"WordAfterBlankLine", kGeneral + "\n2 2 x\n"},
+    {"SizeMissing", kGeneral + "% only comments\n"},
+    // Entries.
+    {"FewerEntriesThanAnnounced", kGeneral + "2 2 3\n1 1 1.0\n2 2 1.0\n"},
+    {"EntryWithoutValue", kGeneral + "2 2 2\n1 1 1.0\n2 2\n"},
+    {"EntryWithWordValue", kGeneral + "2 2 1\n1 1 one\n"},
+    {"EntryWithWordIndex", kGeneral + "2 2 1\n1 b 1.0\n"},
+    {"RowZero", kGeneral + "2 2 1\n0 1 1.0\n"},
+    {"ColumnZero", kGeneral + "2 2 1\n1 0 1.0\n"},
+    {"RowPastEnd", kGeneral + "2 2 1\n3 1 1.0\n"},
+    {"ColumnPastEnd", kGeneral + "2 2 1\n1 3 1.0\n"},
+    {"NegativeRow", kGeneral + "2 2 1\n-1 1 1.0\n"},
+    {"LowestIntRow", kGeneral + "2 2 1\n-2147483648 1 1.0\n"},
+    {"SymmetricRowPastEnd", kSymmetric + "2 2 1\n3 1 1.0\n"},
+    {"SymmetricFoldLeavesMatrix", kSymmetric + "3 2 1\n3 1 1.0\n"},
+    {"EntriesInOneMatrixOfNone", kGeneral + "0 0 1\n1 1 1.0\n"},
+    // Announced counts far beyond what the file holds.
+    {"TwoBillionEntriesInSmallFile", kGeneral + "2 2 2000000000\n1 1 1.0\n"},
+    {"MaxIntEntriesNoneGiven", kSymmetric + "1 1 2147483647\n"},
+    // Banner words longer than the word buffers.
+    {"LongFirstWord", "%%MatrixMarket" + std::string(500, 'X') + " matrix coordinate real general\n1 1 0\n"},
+    {"LongEveryWord", "%%MatrixMarket" + std::string(286, 'X') + " " + std::string(300, 'm') + " " +
+                          std::string(300, 'c') + " " + std::string(300, 'r') + " " + std::string(300, 's') +
+                          "\n1 1 0\n"},
+    {"LongSymmetryWord", "%%MatrixMarket matrix coordinate real " + std::string(900, 's') + "\n1 1 0\n"},
+};
+
+enum class Reader { Sparse, Dense };
+
+void PrintTo(Reader r, std::ostream* os) { *os << (r == Reader::Sparse ? "readSparseMatrix" : "readDenseMatrix"); }
+
+class MalformedTest : public ::testing::TestWithParam<std::tuple<MalformedCase, Reader>> {};
+
+TEST_P(MalformedTest, TakesInvalidFilePath) {
+    const MalformedCase& c = std::get<0>(GetParam());
+    Reader reader = std::get<1>(GetParam());
+    TempDir dir;
+    std::string path = dir.write("bad.mtx", c.text);
+
+    // Exit code: bit 0 a matrix was returned, bit 1 a request over 1 MiB.
+    ChildOutcome outcome = runInChild([&]() {
+        resetLargestAllocation();
+        Matrix* m = (reader == Reader::Sparse) ? readSparseMatrix(path.c_str())
+                                               : static_cast<Matrix*>(readDenseMatrix(path.c_str()));
+        std::size_t largest = largestAllocation();
+        int result = (m != nullptr ? 1 : 0) | (largest > (std::size_t(1) << 20) ? 2 : 0);
+        delete m;
+        return result;
+    });
+
+    ASSERT_TRUE(outcome.exited) << "killed by signal " << outcome.signal << " (a hang ends by SIGALRM)";
+    EXPECT_EQ(outcome.exitCode & 1, 0) << "a matrix was built";
+    EXPECT_EQ(outcome.exitCode & 2, 0) << "allocated more than the file could justify";
+    EXPECT_EQ(outcome.out, "Not a valid matrix market file: '" + path + "'\n");
+    EXPECT_EQ(outcome.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MalformedTest,
+    ::testing::Combine(::testing::ValuesIn(kMalformed), ::testing::Values(Reader::Sparse, Reader::Dense)),
+    [](const ::testing::TestParamInfo<std::tuple<MalformedCase, Reader>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Reader::Sparse ? "_Sparse" : "_Dense");
+    });
+
+// The dense reader's own limit: a dense matrix holds at most INT_MAX cells.
+TEST(ReadDenseMatrixLimits, TooManyCellsIsInvalid) {
+    TempDir dir;
+    std::string path = dir.write("big.mtx", kGeneral + "65536 65536 0\n");
+    ChildOutcome outcome = runInChild([&]() {
+        resetLargestAllocation();
+        DenseMatrix* m = readDenseMatrix(path.c_str());
+        int result = (m != nullptr ? 1 : 0) | (largestAllocation() > (std::size_t(1) << 20) ? 2 : 0);
+        delete m;
+        return result;
+    });
+    ASSERT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.out, "Not a valid matrix market file: '" + path + "'\n");
+}
+
+}  // namespace
