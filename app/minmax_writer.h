@@ -1,0 +1,57 @@
+#ifndef TOBRIN_APP_MINMAX_WRITER_H
+#define TOBRIN_APP_MINMAX_WRITER_H
+
+#include <cstdio>
+
+#include "clustering/algorithms.h"
+#include "matrix/matrix.h"
+
+// Runs the min-max agglomeration over the meta-similarity matrix of the
+// ensemble's basis vectors and streams the soft hierarchy into a text file
+// while the agglomeration runs:
+//
+//   objects<TAB>id1,id2,...
+//   leaf<TAB>X<node><TAB><avg><TAB><share><TAB><membership>
+//   merge<TAB>X<node><TAB>X<a><TAB>X<b><TAB><avg><TAB><share><TAB><membership>
+//
+// The leaf block is written when the number of clusters first comes down to
+// L = min(items, maxLeaves); leaves are numbered L..2L-1, merge nodes L-1
+// down to the root 1. Objects are the rows of the input matrix; items are the
+// basis vectors, which are what the agglomeration clusters.
+class MinMaxWriter : private MinMaxClusterer {
+public:
+    // ids, vectors and fileName are borrowed and must outlive the writer.
+    MinMaxWriter(char** ids, int numObjects, double** vectors, const char* fileName, int maxLeaves);
+    // Releases the base clusterer's state; the stream and nodeOf are already
+    // closed and released by findClusters.
+    ~MinMaxWriter() override;
+
+    // Opens the file, writes the header, runs the agglomeration down to
+    // minClusters clusters and reports the result on standard output.
+    void findClusters(Matrix* W, int minClusters) override;
+
+protected:
+    // One agglomeration step: writes the leaf block when it is due, carries
+    // out the merge, then writes the merge line once the leaves exist.
+    void merge(Matrix* W, int a, int b, double score) override;
+
+private:
+    // Mean basis vector of cluster c, summed afresh into out[0..numObjects-1].
+    void computeMembership(int c, double* out) const;
+    // "<avg>\t<share>\t<membership>\n" of cluster c.
+    void writeClusterFields(int c, const double* membership);
+
+    char** ids;
+    int numObjects;
+    double** vectors;
+    const char* fileName;
+    FILE* file;
+    int maxLeaves;
+    int nextNode;
+    int* nodeOf;
+
+    MinMaxWriter(const MinMaxWriter&) = delete;
+    MinMaxWriter& operator=(const MinMaxWriter&) = delete;
+};
+
+#endif

@@ -1,0 +1,23 @@
+#ifndef TOBRIN_APP_PIPELINE_H
+#define TOBRIN_APP_PIPELINE_H
+
+#include "app/tobrinargs.h"
+#include "matrix/matrix.h"
+
+// Steps of the per-file run that main drives.
+
+// Checks the option values that size the ensemble: --members at least 0,
+// --kmin at least 1, --kmax at least --kmin. Returns 0, or 1 after writing
+// one line on standard error that names the first offending option, its
+// value and the allowed range.
+int checkOptionValues(const struct tobrin_args_info* args_info);
+
+// Makes a matrix with the given minimum and maximum non-negative, in place.
+// Nothing happens unless min is below 0.0. Then the matrix is rescaled by
+// normalizeMinMax when max is above 1.0, or when min is below -1.0 and max
+// at most 1.0 (where normalizeZeroOne would leave negative values); else by
+// normalizeZeroOne. The step is reported on standard output with the new
+// range. Returns true when the matrix was rescaled.
+bool makeNonNegative(Matrix* matrix, double min, double max);
+
+#endif

@@ -1,0 +1,68 @@
+#ifndef TOBRIN_CLUSTERING_ALGORITHMS_H
+#define TOBRIN_CLUSTERING_ALGORITHMS_H
+
+// Kernel k-means, symmetric NMF and the min-max agglomerative clusterer.
+
+#include "clustering/clustering.h"
+#include "matrix/matrix.h"
+
+// Refines the clustering C of K's n objects by batch kernel k-means, K being
+// an n x n similarity matrix used only through its mult. Rewrites C's labels
+// in place and returns the number of iterations run (at most maxIterations).
+// Needs n >= 1 and k >= 1.
+int clusterKernelKMeans(Matrix* K, HardClustering* C, int maxIterations);
+
+// Improves the n x k factor H of the symmetric n x n matrix A ~ H H^T by
+// damped multiplicative updates, in place. Returns the number of iterations
+// run (at most maxIterations). Needs n >= 1 whenever an iteration runs.
+int clusterNMFSymmetric(Matrix* A, int maxIterations, double beta, DenseMatrix* H);
+
+// Agglomerates the items of a symmetric similarity matrix W bottom-up, always
+// merging the two current clusters X, Y with the largest
+// cut(X, Y) / (self(X) * self(Y)). Every merge goes through the virtual merge,
+// so that a derived class sees each step as it happens.
+class MinMaxClusterer {
+public:
+    // An empty clusterer: no matrix, no arrays, n and numClusters 0.
+    MinMaxClusterer();
+
+    // Cluster b (a current cluster id) joins cluster a; a < b. The score is
+    // the linkage value that won; the base operation does not use it.
+    virtual void merge(Matrix* W, int a, int b, double similarity);
+    // Releases whatever findClusters created.
+    virtual ~MinMaxClusterer();
+    // Builds n singleton clusters from W and merges until at most minClusters
+    // remain; then prints the find and merge times.
+    virtual void findClusters(Matrix* W, int minClusters);
+
+    // Best-scoring pair of current clusters, scanned in the order of active;
+    // the first pair wins a tie and a NaN score never wins. Writes the pair
+    // through a and b (a < b) only when some score exceeds -10000.0, and
+    // returns the best score (-10000.0 when none does).
+    double findClosestPair(int* a, int* b);
+
+    MinMaxClusterer(const MinMaxClusterer&) = delete;
+    MinMaxClusterer& operator=(const MinMaxClusterer&) = delete;
+
+protected:
+    // pairSim(x, y), x != y current ids: summed similarity between the items
+    // of the two clusters. Cells of ids merged away are stale.
+    PairwiseMatrix* pairSim;
+    // Number of items (rows of W); items and cluster ids lie in 0..n-1.
+    int n;
+    // Number of current clusters.
+    int numClusters;
+    // The first numClusters entries: the current cluster ids, ascending.
+    int* active;
+    // By cluster id: summed similarity over all ordered pairs of its items.
+    double* selfSim;
+    // By item: the id of the item's cluster (its smallest item).
+    int* label;
+    // By cluster id: number of items; 0 for ids merged away.
+    int* size;
+
+private:
+    void release();
+};
+
+#endif

@@ -1,0 +1,54 @@
+#include "clustering/algorithms.h"
+
+#include <cassert>
+#include <cstddef>
+
+#include "clustering/require.h"
+
+int clusterNMFSymmetric(Matrix* A, int maxIterations, double beta, DenseMatrix* H) {
+    const int n = H->rows;
+    const int k = H->cols;
+    // The dense products need at least one row.
+    requireThat(maxIterations <= 0 || n >= 1,
+                "clusterNMFSymmetric: the factor needs at least one row (n=%d)", n);
+    assert(A->rows == n && A->cols == n && "A must be n x n for the factor's n rows");
+
+    DenseMatrix* AH = new DenseMatrix(n, k);
+    DenseMatrix* HHt = new DenseMatrix(n, n);
+    DenseMatrix* HHtH = new DenseMatrix(n, k);
+    DenseMatrix* H0 = new DenseMatrix(n, k);
+
+    const std::size_t count = H->size();
+    int iterations = 0;
+    while (iterations < maxIterations) {
+        iterations++;
+        H0->assign(H);
+        // All three products use H as it stood when the iteration began.
+        A->mult(H, AH);
+        H->transBmult(H, HHt);
+        HHt->mult(H, HHtH);
+
+        // H := H o ((1 - beta) + beta * AH / HHtH), with no epsilon and no
+        // clamping: H, AH and HHtH share one column-major layout.
+        double* h = H->data;
+        const double* ah = AH->data;
+        const double* hhth = HHtH->data;
+        for (std::size_t e = 0; e < count; e++) {
+            h[e] = ((beta * ah[e]) / hhth[e] + (1.0 - beta)) * h[e];
+        }
+
+        // The change of this single iteration, tested after even iterations.
+        if (iterations % 2 == 0) {
+            double delta = diffFrob(H, H0) / static_cast<double>(n);
+            if (delta <= 1e-5) {
+                break;
+            }
+        }
+    }
+
+    delete H0;
+    delete HHtH;
+    delete HHt;
+    delete AH;
+    return iterations;
+}

@@ -1,0 +1,18 @@
+#include "clustering/require.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+void requireThat(bool condition, const char* format, ...) {
+    if (condition) {
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    vfprintf(stderr, format, args);
+    va_end(args);
+    fputc('\n', stderr);
+    fflush(stderr);
+    abort();
+}

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "clustering/algorithms.h"
+#include "clustering/clustering.h"
+#include "tests/clustering/test_matrices.h"
+
+namespace {
+
+const double kExact = 0.0;
+
+struct NMFCase {
+    const char* name;
+    int n;
+    int k;
+    std::vector<double> A;   // row-major n x n
+    std::vector<double> H;   // row-major n x k, start factor
+    double beta;
+    int maxIterations;
+    int iterations;
+    std::vector<double> result;  // row-major n x k; NAN where NaN is expected
+    double tolerance;            // 0: exact
+};
+
+void PrintTo(const NMFCase& c, std::ostream* os) { *os << c.name; }
+
+// Every case runs on each of the three kinds of matrix.
+class NMFSymmetricTest : public testing::TestWithParam<std::tuple<NMFCase, MatrixKind>> {};
+
+TEST_P(NMFSymmetricTest, FactorAndIterationCount) {
+    const NMFCase& c = std::get<0>(GetParam());
+    MatrixKind kind = std::get<1>(GetParam());
+    Matrix* A = makeMatrix(kind, c.n, c.A);
+    DenseMatrix* H = makeDense(c.n, c.k, c.H);
+
+    EXPECT_EQ(clusterNMFSymmetric(A, c.maxIterations, c.beta, H), c.iterations);
+    ASSERT_EQ(H->rows, c.n);
+    ASSERT_EQ(H->cols, c.k);
+    for (int i = 0; i < c.n; i++) {
+        for (int j = 0; j < c.k; j++) {
+            double expected = c.result[i * c.k + j];
+            double actual = H->get(i, j);
+            if (std::isnan(expected)) {
+                EXPECT_TRUE(std::isnan(actual)) << "(" << i << "," << j << ") = " << actual;
+            } else if (c.tolerance == kExact) {
+                EXPECT_EQ(actual, expected) << "(" << i << "," << j << ")";
+            } else {
+                EXPECT_NEAR(actual, expected, c.tolerance) << "(" << i << "," << j << ")";
+            }
+        }
+    }
+    delete H;
+    delete A;
+}
+
+const std::vector<double> kFour = {4.0};
+const std::vector<double> kTwoByTwo = {2, 1, 1, 3};
+
+const NMFCase kCases[] = {
+    // A = (4), H = (1), beta = 0.5: 2.5, about 2.05, about 2.0006, ...; the
+    // test after iteration 4 does not stop, the one after iteration 6 does.
+    {"HalfStepConvergesToRoot", 1, 1, kFour, {1.0}, 0.5, 100, 6, {2.0}, 1e-12},
+    {"HalfStepOneIteration", 1, 1, kFour, {1.0}, 0.5, 1, 1, {2.5}, kExact},
+    {"HalfStepTwoIterations", 1, 1, kFour, {1.0}, 0.5, 2, 2, {2.05}, 1e-15},
+    {"HalfStepThreeIterations", 1, 1, kFour, {1.0}, 0.5, 3, 3, {2.0006097560975}, 1e-12},
+    {"HalfStepNoStopAfterFour", 1, 1, kFour, {1.0}, 0.5, 5, 5, {2.0}, 1e-9},
+    // beta = 1: H alternates between 4 and 1, each test sees a change of 3.
+    {"FullStepAlternatesOddCap", 1, 1, kFour, {1.0}, 1.0, 5, 5, {4.0}, kExact},
+    {"FullStepAlternatesEvenCap", 1, 1, kFour, {1.0}, 1.0, 6, 6, {1.0}, kExact},
+    // beta = 0: every factor is exactly 1; the first test (after iteration
+    // 2) stops the run.
+    {"ZeroStepStopsAfterTwo", 1, 1, kFour, {1.0}, 0.0, 100, 2, {1.0}, kExact},
+    {"ZeroStepCapOne", 1, 1, kFour, {1.0}, 0.0, 1, 1, {1.0}, kExact},
+    {"ZeroStepCapThree", 1, 1, kFour, {1.0}, 0.0, 3, 2, {1.0}, kExact},
+    // beta = 1 with values chosen so that the change made by iteration 2 is
+    // exactly 1e-5 (H alternates, so later changes stay about that size): a
+    // change equal to the threshold stops the run.
+    {"ChangeEqualToThresholdStops", 1, 1, {0x1.7948470d77f1ep-33}, {0x1.2eab94ec01e53p-17}, 1.0,
+     50, 2, {9.020276102957683e-06}, 1e-20},
+    // A cap of 0 or less runs nothing and leaves H as it was.
+    {"CapZero", 1, 1, kFour, {1.0}, 0.5, 0, 0, {1.0}, kExact},
+    {"NegativeCap", 2, 2, kTwoByTwo, {1, 0.5, 2, 1.5}, 0.5, -3, 0, {1, 0.5, 2, 1.5}, kExact},
+    // A zero in H H^T H: 0/0 is NaN and stays, so the run goes to the cap.
+    {"ZeroFactorRunsToCap", 1, 1, kFour, {0.0}, 0.5, 9, 9, {NAN}, kExact},
+    // Numerator not zero over a zero denominator: an infinite factor times
+    // the zero entry is NaN, which then spreads through the products.
+    {"InfiniteFactorRunsToCap", 2, 1, {0, 1, 1, 0}, {0.0, 1.0}, 0.5, 7, 7, {NAN, NAN}, kExact},
+    // One update of a 2 x 2 factor worked by hand:
+    // A H = [[4, 2.5], [7, 5]], H H^T H = [[6.75, 4.75], [15.25, 10.75]].
+    {"OneUpdateOfTwoColumns", 2, 2, kTwoByTwo, {1, 0.5, 2, 1.5}, 0.5, 1, 1,
+     {(0.5 * 4 / 6.75 + 0.5) * 1, (0.5 * 2.5 / 4.75 + 0.5) * 0.5,  //
+      (0.5 * 7 / 15.25 + 0.5) * 2, (0.5 * 5 / 10.75 + 0.5) * 1.5},
+     1e-15},
+    // A = I, H = all ones (2 x 2), beta = 0.1: the single-iteration change,
+    // divided by the 2 rows, first reaches 1e-5 after iteration 46 (divided
+    // by all 4 entries it would after 42, undivided after 48).
+    {"StopTestDividesByRows", 2, 2, {1, 0, 0, 1}, {1, 1, 1, 1}, 0.1, 1000, 46,
+     {0.5, 0.5, 0.5, 0.5}, 1e-4},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NMFSymmetricTest,
+    testing::Combine(testing::ValuesIn(kCases),
+                     testing::Values(MatrixKind::Dense, MatrixKind::CompRow,
+                                     MatrixKind::SymmCompRow)),
+    [](const testing::TestParamInfo<std::tuple<NMFCase, MatrixKind>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" +
+               kindName(std::get<1>(info.param));
+    });
+
+// A realistic start: partition matrix plus 0.01 on a noisy two-group
+// similarity matrix. The symmetric and the two-triangle sparse matrix give
+// the very same factor, bit for bit; the dense one (whose product sums in
+// its own order) the same to rounding, in the same number of iterations.
+TEST(NMFSymmetricAgreementTest, SparseSymmetricAndDenseMatricesAgree) {
+    const int n = 8;
+    const int k = 2;
+    std::vector<double> full(n * n, 0.0);
+    for (int i = 0; i < n; i++) {
+        for (int j = i; j < n; j++) {
+            double v = 0.0;
+            if (i % 2 == j % 2) {
+                v = 0.5 + 0.07 * ((i * 5 + j * 3) % 7);
+            } else if ((i + j) % 3 == 0) {
+                v = 0.1 / (1 + i + j);
+            }
+            full[i * n + j] = v;
+            full[j * n + i] = v;
+        }
+    }
+    HardClustering* C = initOrderedClustering(n, k);
+
+    std::vector<DenseMatrix*> factors;
+    std::vector<int> counts;
+    for (MatrixKind kind : {MatrixKind::SymmCompRow, MatrixKind::CompRow, MatrixKind::Dense}) {
+        Matrix* A = makeMatrix(kind, n, full);
+        DenseMatrix* H = new DenseMatrix(n, k);
+        buildPartitionMatrix(C, H);
+        H->add(0.01);
+        counts.push_back(clusterNMFSymmetric(A, 500, 0.5, H));
+        factors.push_back(H);
+        delete A;
+    }
+    EXPECT_GT(counts[0], 2);
+    EXPECT_EQ(counts[0] % 2, 0);
+    EXPECT_EQ(counts[1], counts[0]);
+    EXPECT_EQ(counts[2], counts[0]);
+    for (int e = 0; e < n * k; e++) {
+        EXPECT_TRUE(sameBits(factors[0]->data[e], factors[1]->data[e]))
+            << e << ": " << factors[0]->data[e] << " vs " << factors[1]->data[e];
+        EXPECT_NEAR(factors[2]->data[e], factors[0]->data[e], 1e-12) << e;
+        EXPECT_GT(factors[0]->data[e], 0.0) << e;
+    }
+    for (DenseMatrix* H : factors) {
+        delete H;
+    }
+    delete C;
+}
+
+TEST(NMFSymmetricUseTest, MatrixIsReachedOnlyThroughOneProductPerIteration) {
+    SpyMatrix A(makeMatrix(MatrixKind::CompRow, 2, kTwoByTwo));
+    DenseMatrix* H = makeDense(2, 2, {1, 0.5, 2, 1.5});
+    int iterations = clusterNMFSymmetric(&A, 5, 0.5, H);
+    EXPECT_EQ(iterations, 5);
+    EXPECT_EQ(A.products, iterations);
+    EXPECT_EQ(A.otherUses, 0);
+    delete H;
+}
+
+TEST(NMFSymmetricRefusalTest, FactorWithoutRowsIsRefusedOnlyWhenAnIterationWouldRun) {
+    DenseMatrix A(0, 0);
+    DenseMatrix H(0, 2);
+    EXPECT_EQ(clusterNMFSymmetric(&A, 0, 0.5, &H), 0);
+    EXPECT_DEATH(clusterNMFSymmetric(&A, 3, 0.5, &H),
+                 "clusterNMFSymmetric: the factor needs at least one row");
+}
+
+#ifndef NDEBUG
+TEST(NMFSymmetricRefusalTest, DebugBuildsRefuseAMatrixOfTheWrongSize) {
+    DenseMatrix A(3, 3);
+    DenseMatrix H(2, 1);
+    H.fill(1.0);
+    EXPECT_DEATH(clusterNMFSymmetric(&A, 1, 0.5, &H), "A must be n x n");
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+#include "clustering/clustering.h"
+#include "matrix/matrix.h"
+
+namespace {
+
+struct PearsonCase {
+    const char* name;
+    std::vector<double> x;
+    std::vector<double> y;
+    double correlation;  // NAN when the result must be NaN
+    double normalized;
+};
+
+void PrintTo(const PearsonCase& c, std::ostream* os) { *os << c.name; }
+
+class PearsonTest : public testing::TestWithParam<PearsonCase> {};
+
+void expectValue(double actual, double expected) {
+    if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(actual)) << actual;
+    } else {
+        EXPECT_EQ(actual, expected);
+    }
+}
+
+TEST_P(PearsonTest, CorrelationAndItsNormalisedForm) {
+    PearsonCase p = GetParam();
+    int n = static_cast<int>(p.x.size());
+    expectValue(pearsonCorrelation(n, p.x.data(), p.y.data()), p.correlation);
+    expectValue(normalizedPearsonCorrelation(n, p.x.data(), p.y.data()), p.normalized);
+    // The measure is symmetric in its two vectors, to the bit.
+    expectValue(pearsonCorrelation(n, p.y.data(), p.x.data()), p.correlation);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PearsonTest,
+    testing::Values(
+        PearsonCase{"Positive", {1, 2, 3, 4}, {1, 3, 2, 4}, 0.8, 0.9},
+        PearsonCase{"Opposite", {1, 0, 0, 1}, {0, 1, 1, 0}, -1.0, 0.0},
+        PearsonCase{"Identical", {1, 2, 3}, {1, 2, 3}, 1.0, 1.0},
+        // A variance of exactly 0 gives correlation 0 and similarity 0.5.
+        PearsonCase{"ConstantFives", {5, 5, 5}, {1, 2, 3}, 0.0, 0.5},
+        PearsonCase{"AllZero", {0, 0, 0}, {0, 0, 0}, 0.0, 0.5},
+        // Rounding makes the variance of three 0.1s slightly negative: the
+        // root of the product is NaN, and nothing turns that into 0.
+        PearsonCase{"ConstantTenths", {0.1, 0.1, 0.1}, {1, 2, 3}, NAN, NAN},
+        // Two such variances multiply to a positive product, so the single
+        // root of the product is finite and the result is not clamped.
+        PearsonCase{"TwoNegativeVariances", {0.1, 0.1, 0.1}, {0.1, 0.1, 0.1}, -1.0, 0.0},
+        // Only the first n values count; length 0 is 0/0.
+        PearsonCase{"Empty", {}, {}, NAN, NAN},
+        PearsonCase{"NaNPassesThrough", {1, NAN, 3}, {1, 2, 3}, NAN, NAN}),
+    [](const testing::TestParamInfo<PearsonCase>& info) { return info.param.name; });
+
+TEST(PearsonTest, ReadsOnlyTheFirstNValues) {
+    double x[] = {1, 2, 3, 4, 100};
+    double y[] = {1, 3, 2, 4, -100};
+    EXPECT_EQ(pearsonCorrelation(4, x, y), 0.8);
+}
+
+// ---------------------------------------------------------------------------
+// Meta-similarity matrix
+
+TEST(NormalizedPearsonMatrixTest, DiagonalIsOneAndEveryPairIsItsSimilarity) {
+    std::vector<std::vector<double>> vecs = {
+        {1, 2, 3},        // rising
+        {1, 3, 2},        // rising with a swap
+        {3, 2, 1},        // falling
+        {5, 5, 5},        // constant: similarity 0.5 to all others
+        {0.1, 0.1, 0.1},  // constant, variance negative by rounding: NaN
+    };
+    std::vector<double*> ptrs;
+    for (auto& v : vecs) {
+        ptrs.push_back(v.data());
+    }
+    int m = static_cast<int>(vecs.size());
+    PairwiseMatrix* S = buildNormalizedPearsonMatrix(m, 3, ptrs.data());
+    ASSERT_EQ(S->rows, m);
+    ASSERT_EQ(S->cols, m);
+    for (int i = 0; i < m; i++) {
+        // Not computed, so even the vector with NaN correlations gets 1.0.
+        EXPECT_EQ(S->get(i, i), 1.0) << i;
+        for (int j = i + 1; j < m; j++) {
+            double expected = normalizedPearsonCorrelation(3, ptrs[i], ptrs[j]);
+            if (std::isnan(expected)) {
+                EXPECT_TRUE(std::isnan(S->get(j, i))) << i << "," << j;
+            } else {
+                EXPECT_EQ(S->get(j, i), expected) << i << "," << j;
+            }
+        }
+    }
+    EXPECT_NEAR(S->get(0, 1), 0.75, 1e-12);
+    EXPECT_NEAR(S->get(0, 2), 0.0, 1e-12);
+    EXPECT_EQ(S->get(1, 3), 0.5);
+    EXPECT_TRUE(std::isnan(S->get(4, 0)));
+    Matrix* asMatrix = S;
+    delete asMatrix;
+}
+
+TEST(NormalizedPearsonMatrixTest, SizesZeroAndOne) {
+    PairwiseMatrix* empty = buildNormalizedPearsonMatrix(0, 3, nullptr);
+    EXPECT_EQ(empty->rows, 0);
+    EXPECT_EQ(empty->cols, 0);
+    delete empty;
+
+    double v[] = {1, 2, 3};
+    double* one[] = {v};
+    PairwiseMatrix* single = buildNormalizedPearsonMatrix(1, 3, one);
+    EXPECT_EQ(single->rows, 1);
+    EXPECT_EQ(single->get(0, 0), 1.0);
+    delete single;
+}
+
+TEST(NormalizedPearsonMatrixTest, ZeroLengthVectorsGiveNaNOffTheDiagonal) {
+    double a[1] = {0};
+    double b[1] = {0};
+    double* vecs[] = {a, b};
+    PairwiseMatrix* S = buildNormalizedPearsonMatrix(2, 0, vecs);
+    EXPECT_EQ(S->get(0, 0), 1.0);
+    EXPECT_EQ(S->get(1, 1), 1.0);
+    EXPECT_TRUE(std::isnan(S->get(0, 1)));
+    delete S;
+}
+
+}  // namespace
