@@ -1,6 +1,7 @@
 // Base class of the matrix family: its generic operations, nonzeros and print.
 
 #include "matrix/matrix.h"
+#include "matrix/whole_matrix.h"
 
 #include <cstdio>
 
@@ -35,11 +36,17 @@ void Matrix::mult(Matrix* B, Matrix* C) {
 }
 
 int Matrix::nonzeros() const {
+    bool shared;
+    const CompRowMatrix* s = storedCellMatrix(this, &shared);
+    return s != nullptr ? sparseNonzeros(s, shared) : nonzerosGeneric(this);
+}
+
+int nonzerosGeneric(const Matrix* m) {
     int count = 0;
-    for (int i = 0; i < rows; i++) {
-        for (int j = 0; j < cols; j++) {
+    for (int i = 0; i < m->rows; i++) {
+        for (int j = 0; j < m->cols; j++) {
             // A NaN compares unequal and counts; -0.0 compares equal to 0.0.
-            if (get(i, j) != 0.0) {
+            if (m->get(i, j) != 0.0) {
                 count++;
             }
         }

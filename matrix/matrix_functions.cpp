@@ -1,8 +1,10 @@
 // Whole-matrix functions: extremes, normalisation, symmetry test, sums,
-// random fill and Frobenius distance.
+// random fill and Frobenius distance, with the element-by-element passes
+// over the full grid that serve every class without a stored-cell pass.
 
 #include "matrix/matrix.h"
 #include "matrix/util.h"
+#include "matrix/whole_matrix.h"
 
 #include <climits>
 #include <cmath>
@@ -24,7 +26,7 @@ int firstColumn(bool mirrored, int i) {
 
 }  // namespace
 
-double matrixMin(Matrix* m) {
+double matrixMinGeneric(Matrix* m) {
     if (m->rows <= 0 || m->cols <= 0) {
         return 0.0;
     }
@@ -40,7 +42,7 @@ double matrixMin(Matrix* m) {
     return current;
 }
 
-double matrixMax(Matrix* m) {
+double matrixMaxGeneric(Matrix* m) {
     if (m->rows <= 0 || m->cols <= 0) {
         return 0.0;
     }
@@ -56,7 +58,7 @@ double matrixMax(Matrix* m) {
     return current;
 }
 
-void normalizeZeroOne(Matrix* m) {
+void normalizeZeroOneGeneric(Matrix* m) {
     bool mirrored = sharesMirrorCells(m);
     for (int i = 0; i < m->rows; i++) {
         for (int j = firstColumn(mirrored, i); j < m->cols; j++) {
@@ -65,12 +67,12 @@ void normalizeZeroOne(Matrix* m) {
     }
 }
 
-void normalizeMinMax(Matrix* m) {
+void normalizeMinMaxGeneric(Matrix* m) {
     if (m->rows <= 0 || m->cols <= 0) {
         return;
     }
-    double min = matrixMin(m);
-    double max = matrixMax(m);
+    double min = matrixMinGeneric(m);
+    double max = matrixMaxGeneric(m);
     double range = max - min;
     if (range == 0.0) {
         return;
@@ -83,7 +85,7 @@ void normalizeMinMax(Matrix* m) {
     }
 }
 
-bool isSymmetric(Matrix* m) {
+bool isSymmetricGeneric(Matrix* m) {
     if (m->rows != m->cols) {
         return false;
     }
@@ -98,6 +100,45 @@ bool isSymmetric(Matrix* m) {
         }
     }
     return true;
+}
+
+// The functions of matrix.h: stored-cell passes for the sparse row matrices,
+// element-by-element passes for every other class.
+
+double matrixMin(Matrix* m) {
+    bool shared;
+    const CompRowMatrix* s = storedCellMatrix(m, &shared);
+    return s != nullptr ? sparseMin(s, shared) : matrixMinGeneric(m);
+}
+
+double matrixMax(Matrix* m) {
+    bool shared;
+    const CompRowMatrix* s = storedCellMatrix(m, &shared);
+    return s != nullptr ? sparseMax(s, shared) : matrixMaxGeneric(m);
+}
+
+void normalizeZeroOne(Matrix* m) {
+    bool shared;
+    if (storedCellMatrix(m, &shared) != nullptr) {
+        sparseNormalizeZeroOne(static_cast<CompRowMatrix*>(m), shared);
+    } else {
+        normalizeZeroOneGeneric(m);
+    }
+}
+
+void normalizeMinMax(Matrix* m) {
+    bool shared;
+    if (storedCellMatrix(m, &shared) != nullptr) {
+        sparseNormalizeMinMax(static_cast<CompRowMatrix*>(m), shared);
+    } else {
+        normalizeMinMaxGeneric(m);
+    }
+}
+
+bool isSymmetric(Matrix* m) {
+    bool shared;
+    const CompRowMatrix* s = storedCellMatrix(m, &shared);
+    return s != nullptr ? sparseIsSymmetric(s, shared) : isSymmetricGeneric(m);
 }
 
 void columnSums(Matrix* m, double* out) {

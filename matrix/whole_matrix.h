@@ -1,0 +1,40 @@
+#ifndef TOBRIN_MATRIX_WHOLE_MATRIX_H
+#define TOBRIN_MATRIX_WHOLE_MATRIX_H
+
+// The two implementations behind the whole-matrix functions of matrix.h that
+// scan a matrix as its full rows x cols grid.
+//
+// The element-by-element versions visit every position through the virtual
+// get and set; they serve the dense and packed matrices and any class they
+// know nothing about. The stored-cell versions serve CompRowMatrix and
+// SymmCompRowMatrix: they walk the stored cells directly and give exactly the
+// results of the element-by-element versions on the same matrix, bit for bit,
+// an absent position reading 0.0 as get makes it read. The functions of
+// matrix.h choose between the two by the exact class of their argument.
+
+#include "matrix/matrix.h"
+
+// Element-by-element versions.
+double matrixMinGeneric(Matrix* m);
+double matrixMaxGeneric(Matrix* m);
+void normalizeZeroOneGeneric(Matrix* m);
+void normalizeMinMaxGeneric(Matrix* m);
+bool isSymmetricGeneric(Matrix* m);
+int nonzerosGeneric(const Matrix* m);
+
+// The matrix as a sparse row matrix whose stored-cell versions apply: m
+// itself when its class is exactly CompRowMatrix or SymmCompRowMatrix (and
+// *shared tells which), else null. A class derived from either may answer
+// get differently and is left to the element-by-element versions.
+const CompRowMatrix* storedCellMatrix(const Matrix* m, bool* shared);
+
+// Stored-cell versions; shared is true for SymmCompRowMatrix, where (i, j)
+// and (j, i) name one stored cell.
+double sparseMin(const CompRowMatrix* m, bool shared);
+double sparseMax(const CompRowMatrix* m, bool shared);
+void sparseNormalizeZeroOne(CompRowMatrix* m, bool shared);
+void sparseNormalizeMinMax(CompRowMatrix* m, bool shared);
+bool sparseIsSymmetric(const CompRowMatrix* m, bool shared);
+int sparseNonzeros(const CompRowMatrix* m, bool shared);
+
+#endif
