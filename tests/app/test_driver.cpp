@@ -445,6 +445,11 @@ TEST_F(Driver, SameBaseNameInTwoDirectoriesSharesTheOutput) {
 }
 
 TEST_F(Driver, OutOfMemoryIsReportedNotCrashed) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer reserves far more address space than the limit
+    // below and reports a failed allocation itself instead of throwing.
+    GTEST_SKIP() << "not meaningful under the address sanitizer";
+#endif
     // Two members of 200 million basis vectors each cannot be held within the
     // address-space limit of the child.
     put("net.mtx", kSym3);

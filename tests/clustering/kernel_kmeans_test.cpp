@@ -63,6 +63,10 @@ const std::vector<double> kTwoBlocks = {
     0, 0, 0, 1, 1,  //
     0, 0, 0, 1, 1,
 };
+// Every object is compared with the means of the iteration's start, so the
+// clustering 1, 0, 0 and the clustering 0, 1, 1 turn into each other forever
+// (updating the means after each object would settle at 0, 0, 0).
+const std::vector<double> kSwapping = {1, 1, 2, 1, 1, 0, 2, 0, 2};
 // Object 2 has a NaN self-similarity.
 const std::vector<double> kNaNSelf = {1, 1, 0, 1, 1, 0, 0, 0, NAN};
 
@@ -78,6 +82,8 @@ const KMeansCase kCases[] = {
     {"CapOfOneWithEmptyCluster", 3, kPairAndLoner, 2, {0, 0, 0}, 1, 1, {0, 0, 1}},
     {"CapZeroRunsNothing", 3, kOnes3, 2, {0, 1, 0}, 0, 0, {0, 1, 0}},
     {"NegativeCapRunsNothing", 3, kOnes3, 2, {0, 1, 0}, -4, 0, {0, 1, 0}},
+    {"BatchUpdateAlternatesOddCap", 3, kSwapping, 2, {1, 0, 0}, 5, 5, {0, 1, 1}},
+    {"BatchUpdateAlternatesEvenCap", 3, kSwapping, 2, {1, 0, 0}, 4, 4, {1, 0, 0}},
     // A stable clustering takes one iteration without changes.
     {"StableClusteringStopsAfterOne", 5, kTwoBlocks, 2, {0, 0, 0, 1, 1}, 100, 1, {0, 0, 0, 1, 1}},
     // Objects outside every cluster at the start are given a label; they

@@ -94,7 +94,7 @@ TEST(WriteColumnVector, WritesRowCountThenColumnValues) {
         for (int j = 0; j < 2; ++j) dense.set(i, j, values[i][j]);
 
     int rows[] = {0, 0, 2};
-    int cols[] = {0, 2, 0};
+    int cols[] = {0, 2, 2};
     double vals[] = {1.5, -3.0, 0.25};
     SymmCompRowMatrix symmetric(3, 3, 3, rows, cols, vals);
 
