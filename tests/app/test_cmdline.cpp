@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/tobrinargs.h"
+#include "tests/app/help_text.h"
 #include "tests/app/tool_runner.h"
 
 using tool_runner::RunResult;
@@ -17,24 +18,6 @@ using tool_runner::runInChild;
 
 namespace {
 
-const char* const kHelpText =
-    "tobrin 0.91\n"
-    "\n"
-    "Usage: tobrin [OPTIONS]... [MATRICES]...\n"
-    "\n"
-    "Ensemble NMF clustering tool\n"
-    "  -h, --help           Print help and exit\n"
-    "  -V, --version        Print version and exit\n"
-    "  -m, --members=INT    number of ensemble members  (default=`100')\n"
-    "      --kmin=INT       minimum value for number of basis vectors for each \n"
-    "                         ensemble member  (default=`5')\n"
-    "      --kmax=INT       maximum value for number of basis vectors for each \n"
-    "                         ensemble member  (default=`10')\n"
-    "      --iters=INT      maximum number of iterations for base clustering  \n"
-    "                         (default=`150')\n"
-    "      --beta=DOUBLE    convergence parameter for symmetric NMF  (default=`0.5')\n"
-    "      --maxleaves=INT  maximum number of leaf nodes for soft hierarchy  \n"
-    "                         (default=`100')\n";
 
 // An argument vector that getopt_long may permute; argv[0] is "tobrin".
 class Args {
