@@ -5,6 +5,7 @@
 // writer: a scratch directory, whole-file reads and the masking of the
 // wall-clock figures in progress output.
 
+#include "tests/app/tool_runner.h"
 #include <stdlib.h>
 
 #include <filesystem>
@@ -19,30 +20,7 @@ namespace treetest {
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tobrin-tree-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
-    }
-    ~ScratchDir() {
-        if (!path_.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(path_, ec);
-        }
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    bool ok() const { return !path_.empty(); }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using ScratchDir = tool_runner::TempDir;
 
 inline bool readWholeFile(const std::string& path, std::string* out) {
     std::ifstream in(path, std::ios::binary);
