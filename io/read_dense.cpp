@@ -1,7 +1,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "io/coordinate_type.h"
+#include "io/coordinate_file.h"
 #include "io/io.h"
 #include "io/mmio.h"
 #include "matrix/matrix.h"
@@ -9,33 +9,20 @@
 namespace {
 
 DenseMatrix* invalidFile(FILE* f, const char* path, DenseMatrix* m) {
-    printf("Not a valid matrix market file: '%s'\n", path);
-    fclose(f);
     delete m;
-    return nullptr;
+    return invalidCoordinateFile(f, path);
 }
 
 }  // namespace
 
 DenseMatrix* readDenseMatrix(const char* path) {
-    FILE* f = fopen(path, "r");
-    if (f == NULL) {
-        printf("No such matrix file: '%s'\n", path);
-        return nullptr;
-    }
-
     typecode code;
-    if (mm_read_banner(f, code) != MM_SUCCESS) return invalidFile(f, path, nullptr);
-    if (!isReadableCoordinateType(code)) return invalidFile(f, path, nullptr);
-
     int rows, cols, entries;
-    if (mm_read_mtx_crd_size(f, &rows, &cols, &entries) != MM_SUCCESS) {
-        return invalidFile(f, path, nullptr);
-    }
+    FILE* f = openCoordinateFile(path, code, &rows, &cols, &entries);
+    if (f == NULL) return nullptr;
     // A dense matrix holds at most INT_MAX elements.
-    if (rows < 0 || cols < 0 || entries < 0 ||
-        static_cast<long long>(rows) * cols > INT_MAX) {
-        return invalidFile(f, path, nullptr);
+    if (static_cast<long long>(rows) * cols > INT_MAX) {
+        return invalidCoordinateFile(f, path);
     }
 
     DenseMatrix* m = new DenseMatrix(rows, cols);

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "io/coordinate_type.h"
+#include "io/coordinate_file.h"
 #include "io/io.h"
 #include "io/mmio.h"
 #include "io/mmio_limits.h"
@@ -60,37 +60,23 @@ struct Triples {
 };
 
 Matrix* invalidFile(FILE* f, const char* path, Triples* triples) {
-    printf("Not a valid matrix market file: '%s'\n", path);
-    fclose(f);
-    if (triples != nullptr) triples->release();
-    return nullptr;
+    triples->release();
+    return invalidCoordinateFile(f, path);
 }
 
 }  // namespace
 
 Matrix* readSparseMatrix(const char* path) {
-    FILE* f = fopen(path, "r");
-    if (f == NULL) {
-        printf("No such matrix file: '%s'\n", path);
-        return nullptr;
-    }
-
     typecode code;
-    if (mm_read_banner(f, code) != MM_SUCCESS) return invalidFile(f, path, nullptr);
-    // Array, pattern and complex files do not hold one value per row and column.
-    if (!isReadableCoordinateType(code)) return invalidFile(f, path, nullptr);
-
     int rows, cols, entries;
-    if (mm_read_mtx_crd_size(f, &rows, &cols, &entries) != MM_SUCCESS) {
-        return invalidFile(f, path, nullptr);
-    }
-    if (rows < 0 || cols < 0 || entries < 0) return invalidFile(f, path, nullptr);
+    FILE* f = openCoordinateFile(path, code, &rows, &cols, &entries);
+    if (f == NULL) return nullptr;
 
     // The entry count is taken on trust only as far as the file can hold
     // that many entries; a pipe of unknown length gets room step by step.
     Triples triples;
     if (bytesLeftInFile(f) >= 0) {
-        if (!entriesCanFit(f, entries, kMinBytesPerEntry)) return invalidFile(f, path, nullptr);
+        if (!entriesCanFit(f, entries, kMinBytesPerEntry)) return invalidCoordinateFile(f, path);
         triples.reserve(entries);
     } else {
         triples.reserve(entries < kInitialEntries ? entries : kInitialEntries);
