@@ -32,13 +32,18 @@ public:
     // Releases whatever findClusters created.
     virtual ~MinMaxClusterer();
     // Builds n singleton clusters from W and merges until at most minClusters
-    // remain; then prints the find and merge times.
+    // remain; then prints the find and merge times. Each search picks the
+    // pair the full scan of findClosestPair would pick, from the best partner
+    // kept for every current cluster; bringing those up to date after a merge
+    // is done at the start of the next search and counts as find time.
     virtual void findClusters(Matrix* W, int minClusters);
 
     // Best-scoring pair of current clusters, scanned in the order of active;
     // the first pair wins a tie and a NaN score never wins. Writes the pair
     // through a and b (a < b) only when some score exceeds -10000.0, and
-    // returns the best score (-10000.0 when none does).
+    // returns the best score (-10000.0 when none does). This scans every
+    // pair; findClusters reaches the same pair through its per-cluster best
+    // partners.
     double findClosestPair(int* a, int* b);
 
     MinMaxClusterer(const MinMaxClusterer&) = delete;
@@ -63,6 +68,17 @@ protected:
 
 private:
     void release();
+    // Fills the best partner of every current cluster.
+    void findAllBestPartners();
+    // Brings the best partners up to date after a merged b into a.
+    void updateBestPartners(int a, int b);
+
+    // By cluster id, for the current clusters: the partner y > x (a current
+    // id) that the scan of x's row picks, i.e. the first y in ascending order
+    // with the highest score above -10000.0, or -1 when no y scores above it.
+    int* bestPartner;
+    // By cluster id: the score of x with bestPartner[x], -10000.0 for none.
+    double* bestScore;
 };
 
 #endif

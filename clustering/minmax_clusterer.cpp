@@ -15,7 +15,9 @@ MinMaxClusterer::MinMaxClusterer()
       active(nullptr),
       selfSim(nullptr),
       label(nullptr),
-      size(nullptr) {}
+      size(nullptr),
+      bestPartner(nullptr),
+      bestScore(nullptr) {}
 
 MinMaxClusterer::~MinMaxClusterer() {
     release();
@@ -41,6 +43,69 @@ void MinMaxClusterer::release() {
     if (label != nullptr) {
         delete[] label;
         label = nullptr;
+    }
+    if (bestPartner != nullptr) {
+        delete[] bestPartner;
+        bestPartner = nullptr;
+    }
+    if (bestScore != nullptr) {
+        delete[] bestScore;
+        bestScore = nullptr;
+    }
+}
+
+// The linkage score of current clusters x < y, with the very expression the
+// full scan uses, so that both produce the same bits.
+static inline double pairScore(const PairwiseMatrix* pairSim, const double* selfSim, int x, int y) {
+    return pairSim->PairwiseMatrix::get(x, y) / (selfSim[x] * selfSim[y]);
+}
+
+// The best partner of active[p] among active[p+1..count-1]: the first with
+// the highest score above -10000.0 (a NaN score never wins). Writes it
+// through partner (-1 for none) and returns its score (-10000.0 for none).
+static double bestInRow(const PairwiseMatrix* pairSim, const double* selfSim, const int* active,
+                        int count, int p, int* partner) {
+    int x = active[p];
+    double best = kNoScore;
+    *partner = -1;
+    for (int q = p + 1; q < count; q++) {
+        int y = active[q];
+        double score = pairScore(pairSim, selfSim, x, y);
+        if (score > best) {
+            best = score;
+            *partner = y;
+        }
+    }
+    return best;
+}
+
+void MinMaxClusterer::findAllBestPartners() {
+    for (int p = 0; p < numClusters; p++) {
+        int x = active[p];
+        bestScore[x] = bestInRow(pairSim, selfSim, active, numClusters, p, &bestPartner[x]);
+    }
+}
+
+// Only the scores that involve a changed: row a itself, and the score of
+// every x < a with a. Every other pair kept its cut and both self sums, so
+// its score is still the one cached. Row b is gone, and a row whose partner
+// was a or b has lost its best entry, so it is scanned again; any other row
+// x < a keeps its best unless its new score with a beats it, or ties it at
+// an earlier position (a before the old partner).
+void MinMaxClusterer::updateBestPartners(int a, int b) {
+    for (int p = 0; p < numClusters; p++) {
+        int x = active[p];
+        int partner = bestPartner[x];
+        if (x == a || partner == a || partner == b) {
+            bestScore[x] = bestInRow(pairSim, selfSim, active, numClusters, p, &bestPartner[x]);
+        } else if (x < a) {
+            double score = pairScore(pairSim, selfSim, x, a);
+            if (score > bestScore[x] ||
+                (score == bestScore[x] && partner >= 0 && a < partner)) {
+                bestScore[x] = score;
+                bestPartner[x] = a;
+            }
+        }
     }
 }
 
@@ -74,6 +139,8 @@ void MinMaxClusterer::findClusters(Matrix* W, int minClusters) {
     selfSim = new double[n];
     size = new int[n];
     active = new int[n];
+    bestPartner = new int[n];
+    bestScore = new double[n];
     for (int i = 0; i < n; i++) {
         label[i] = i;
         size[i] = 1;
@@ -84,16 +151,37 @@ void MinMaxClusterer::findClusters(Matrix* W, int minClusters) {
     double findTime = 0.0;
     double mergeTime = 0.0;
     Timer timer;
+    // The pair merged by the previous step; -1 before the first.
+    int lastA = -1;
+    int lastB = -1;
     // At least two current clusters are needed for a merge, also when
     // minClusters is below 1.
     while (numClusters > minClusters && numClusters >= 2) {
         timer.start();
-        // When no pair scores above the starting value (every score NaN),
-        // the first two current clusters are merged, so that the ids stay
-        // valid and the agglomeration still comes down to minClusters.
+        // The best partners are filled at the first search and brought up to
+        // date with the previous merge at every later one, so this upkeep is
+        // part of the find time (after the last merge there is none).
+        if (lastA < 0) {
+            findAllBestPartners();
+        } else {
+            updateBestPartners(lastA, lastB);
+        }
+        // The best row, the first on a tie, holds the first pair of the full
+        // scan with the highest score. When no pair scores above the starting
+        // value (every score NaN), the first two current clusters are merged,
+        // so that the ids stay valid and the agglomeration still comes down
+        // to minClusters.
         int a = active[0];
         int b = active[1];
-        double best = findClosestPair(&a, &b);
+        double best = kNoScore;
+        for (int p = 0; p < numClusters; p++) {
+            int x = active[p];
+            if (bestScore[x] > best) {
+                best = bestScore[x];
+                a = x;
+                b = bestPartner[x];
+            }
+        }
         timer.stop();
         findTime += timer.time();
 
@@ -101,6 +189,8 @@ void MinMaxClusterer::findClusters(Matrix* W, int minClusters) {
         merge(W, a, b, best);
         timer.stop();
         mergeTime += timer.time();
+        lastA = a;
+        lastB = b;
     }
 
     printf("Time(sec): find=%.3f merge=%.3f\n", findTime, mergeTime);
