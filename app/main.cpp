@@ -7,6 +7,8 @@
 
 #include <new>
 
+#include <cblas.h>
+
 #include "app/identifiers.h"
 #include "app/naming.h"
 #include "app/pipeline.h"
@@ -94,10 +96,19 @@ static int processFile(const char* path, const struct tobrin_args_info* args_inf
     char* outFile = makeOutputName(removePath(cutPath), args_info->members_arg,
                                    args_info->kmin_arg, args_info->kmax_arg);
 
-    // The ensemble takes over the matrix and deletes it.
-    clusterEnsembleNMF(matrix, ids, args_info->members_arg, args_info->kmin_arg,
-                       args_info->kmax_arg, args_info->iters_arg, args_info->beta_arg, outFile,
-                       args_info->maxleaves_arg);
+    // The ensemble takes over the matrix and deletes it, also when it runs
+    // out of memory; the names are released here before main reports that.
+    try {
+        clusterEnsembleNMF(matrix, ids, args_info->members_arg, args_info->kmin_arg,
+                           args_info->kmax_arg, args_info->iters_arg, args_info->beta_arg,
+                           outFile, args_info->maxleaves_arg);
+    } catch (const std::bad_alloc&) {
+        freeIdentifiers(ids, n);
+        delete[] idFile;
+        delete[] outFile;
+        delete[] cutPath;
+        throw;
+    }
 
     freeIdentifiers(ids, n);
     delete[] idFile;
@@ -107,6 +118,12 @@ static int processFile(const char* path, const struct tobrin_args_info* args_inf
 }
 
 int main(int argc, char** argv) {
+    // The BLAS runs on one thread: with more, its sums for larger products
+    // are split in a way that depends on the thread count, so results would
+    // depend on the machine. Parallelism comes from the ensemble members,
+    // which run on threads of their own.
+    openblas_set_num_threads(1);
+
     struct tobrin_args_info args_info;
     if (cmdline_parser(argc, argv, &args_info) != 0) {
         return 1;

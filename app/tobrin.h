@@ -6,7 +6,11 @@
 
 // Builds the NMF ensemble of one similarity matrix, its meta-similarity and
 // writes the soft hierarchy to outFile. Takes over and deletes `similarity`;
-// ids and outFile are borrowed.
+// ids and outFile are borrowed. Members with equal k are built once, on
+// threads of their own; the result does not depend on the number of threads.
+// When memory runs out (a count of basis vectors beyond what an int holds
+// counts as such), everything made here is released, the matrix included,
+// and std::bad_alloc is thrown.
 void clusterEnsembleNMF(Matrix* similarity, char** ids, int members, int kMin, int kMax,
                         int maxIterations, double beta, char* outFile, int maxLeaves);
 

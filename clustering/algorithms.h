@@ -14,7 +14,9 @@ int clusterKernelKMeans(Matrix* K, HardClustering* C, int maxIterations);
 
 // Improves the n x k factor H of the symmetric n x n matrix A ~ H H^T by
 // damped multiplicative updates, in place. Returns the number of iterations
-// run (at most maxIterations). Needs n >= 1 whenever an iteration runs.
+// run (at most maxIterations). Needs n >= 1 whenever an iteration runs. The
+// denominator (H H^T) H is formed one block of rows of H H^T at a time, so
+// the n x n matrix H H^T never exists as a whole.
 int clusterNMFSymmetric(Matrix* A, int maxIterations, double beta, DenseMatrix* H);
 
 // Agglomerates the items of a symmetric similarity matrix W bottom-up, always

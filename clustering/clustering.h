@@ -54,5 +54,9 @@ double normalizedPearsonCorrelation(int n, double* x, double* y);
 // The m x m matrix of normalised correlations between m vectors of the given
 // length, 1.0 on the diagonal. The caller owns the result.
 PairwiseMatrix* buildNormalizedPearsonMatrix(int m, int length, double** vectors);
+// The same matrix, cell for cell and bit for bit, with one correlation per
+// pair of distinct vectors: vectors with the same bits are recognised and
+// their correlations are computed once. The caller owns the result.
+PairwiseMatrix* buildNormalizedPearsonMatrixDistinct(int m, int length, double** vectors);
 
 #endif

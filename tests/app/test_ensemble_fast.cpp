@@ -1,0 +1,374 @@
+// The ensemble with its shortcuts (equal members reused, members on several
+// threads, the NMF denominator in row blocks, correlations per pair of
+// distinct vectors) against the plain computation (one member after another,
+// each from scratch, the n x n matrix H H^T in full, every correlation):
+// basis vectors by their bits, progress dots, whole soft-hierarchy files and
+// standard output. Also how a failure inside a member thread comes back, and
+// the count of basis vectors that does not fit an int.
+
+#include <cblas.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/ensemble_internal.h"
+#include "app/tobrin.h"
+#include "matrix/matrix.h"
+#include "matrix/randmt.h"
+#include "matrix/util.h"
+#include "tests/app/tool_runner.h"
+#include "tests/app/tree_test_support.h"
+
+namespace {
+
+using treetest::ScratchDir;
+
+// Puts the BLAS on one thread for the test and restores its thread count
+// afterwards: the setting in which the shortcuts keep every bit.
+class OneBlasThread {
+public:
+    OneBlasThread() : saved_(openblas_get_num_threads()) { openblas_set_num_threads(1); }
+    ~OneBlasThread() { openblas_set_num_threads(saved_); }
+
+private:
+    int saved_;
+};
+
+// A planted-partition similarity network over n objects in `groups` groups,
+// as a symmetric matrix keeping its upper triangle or as a general one
+// keeping both. Same-group pairs are linked more often and more strongly.
+Matrix* plantedNetwork(int n, int groups, bool symmetricStorage, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    double pIn = n > 1 ? std::min(1.0, 8.0 * groups / n) : 0.0;
+    double pOut = pIn / 10.0;
+    std::vector<int> rows, cols;
+    std::vector<double> vals;
+    for (int i = 0; i < n; i++) {
+        rows.push_back(i);
+        cols.push_back(i);
+        vals.push_back(1.0);
+        for (int j = i + 1; j < n; j++) {
+            bool same = i % groups == j % groups;
+            if (unit(gen) >= (same ? pIn : pOut)) continue;
+            double v = (same ? 0.6 : 0.1) + 0.4 * unit(gen);
+            rows.push_back(i);
+            cols.push_back(j);
+            vals.push_back(v);
+            if (!symmetricStorage) {
+                rows.push_back(j);
+                cols.push_back(i);
+                vals.push_back(v);
+            }
+        }
+    }
+    int count = static_cast<int>(vals.size());
+    if (symmetricStorage) {
+        return new SymmCompRowMatrix(n, n, count, rows.data(), cols.data(), vals.data());
+    }
+    return new CompRowMatrix(n, n, count, rows.data(), cols.data(), vals.data());
+}
+
+EnsembleSettings settingsWith(int threads, bool reuse, GramProductForm form, bool distinct) {
+    EnsembleSettings s;
+    s.threads = threads;
+    s.reuseEqualMembers = reuse;
+    s.gramProduct = form;
+    s.distinctMetaSimilarity = distinct;
+    return s;
+}
+
+struct NamedSettings {
+    const char* name;
+    EnsembleSettings settings;
+};
+
+// Every shortcut alone and together, with one thread, a few, more threads
+// than there is work, and one per processor.
+std::vector<NamedSettings> shortcutSettings() {
+    return {
+        {"reuse, one thread", settingsWith(1, true, GramProductForm::Materialised, false)},
+        {"blocked product, one thread", settingsWith(1, false, GramProductForm::Blocked, false)},
+        {"four threads, no reuse", settingsWith(4, false, GramProductForm::Materialised, false)},
+        {"three threads, reuse, blocked", settingsWith(3, true, GramProductForm::Blocked, true)},
+        {"sixteen threads, reuse, blocked", settingsWith(16, true, GramProductForm::Blocked, true)},
+        {"fast", fastEnsembleSettings()},
+    };
+}
+
+// The basis vectors of one ensemble and the progress text it printed.
+struct Basis {
+    std::vector<std::vector<double>> vectors;
+    std::string printed;
+};
+
+Basis buildBasis(const EnsembleSettings& settings, Matrix* similarity, const std::vector<int>& kValues,
+                 int maxIterations) {
+    int m = 0;
+    for (int k : kValues) m += k;
+    std::vector<double*> slots(m, nullptr);
+    testing::internal::CaptureStdout();
+    buildEnsembleBasis(settings, similarity, static_cast<int>(kValues.size()), kValues.data(), maxIterations,
+                       0.5, slots.data());
+    Basis b;
+    b.printed = testing::internal::GetCapturedStdout();
+    for (double* v : slots) {
+        b.vectors.emplace_back(v, v + similarity->rows);
+        delete[] v;
+    }
+    return b;
+}
+
+struct BasisCase {
+    const char* name;
+    int n;
+    int groups;
+    bool symmetricStorage;
+    int members;
+    int kMin;
+    int kMax;
+    int maxIterations;
+};
+
+void PrintTo(const BasisCase& c, std::ostream* os) { *os << c.name; }
+
+class FastBasis : public testing::TestWithParam<BasisCase> {};
+
+// Each shortcut gives the basis vectors of the plain computation, bit for
+// bit, in the same slots, and the same dots.
+TEST_P(FastBasis, MatchesPlainEnsembleBitForBit) {
+    OneBlasThread oneThread;
+    const BasisCase c = GetParam();
+    std::mt19937 gen(static_cast<unsigned>(c.n * 17 + c.members));
+    std::uniform_int_distribution<int> draw(c.kMin, c.kMax);
+    std::vector<int> kValues(c.members);
+    for (int& k : kValues) k = draw(gen);
+
+    Matrix* A = plantedNetwork(c.n, c.groups, c.symmetricStorage, static_cast<unsigned>(c.n));
+    Basis plain = buildBasis(plainEnsembleSettings(), A, kValues, c.maxIterations);
+    std::string dots;
+    for (int member = 0; member < c.members; member += 25) dots += ".";
+    EXPECT_EQ(plain.printed, dots);
+
+    for (const NamedSettings& variant : shortcutSettings()) {
+        SCOPED_TRACE(variant.name);
+        Basis fast = buildBasis(variant.settings, A, kValues, c.maxIterations);
+        EXPECT_EQ(fast.printed, plain.printed);
+        ASSERT_EQ(fast.vectors.size(), plain.vectors.size());
+        for (std::size_t v = 0; v < plain.vectors.size(); v++) {
+            ASSERT_EQ(std::memcmp(fast.vectors[v].data(), plain.vectors[v].data(),
+                                  plain.vectors[v].size() * sizeof(double)),
+                      0)
+                << "basis vector " << v;
+        }
+    }
+    delete A;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, FastBasis,
+    testing::Values(
+        BasisCase{"OneObject", 1, 1, true, 7, 1, 3, 150},
+        BasisCase{"TwoObjectsMoreClustersThanObjects", 2, 2, false, 5, 1, 4, 150},
+        BasisCase{"SmallSymmetric", 13, 3, true, 30, 2, 6, 150},
+        BasisCase{"SmallGeneral", 13, 3, false, 26, 3, 3, 150},
+        BasisCase{"MediumSymmetricWideRange", 150, 6, true, 40, 1, 12, 150},
+        BasisCase{"MediumGeneralOneIteration", 150, 6, false, 12, 4, 8, 1},
+        BasisCase{"LargerSymmetric", 400, 10, true, 16, 5, 10, 150},
+        BasisCase{"LargerGeneral", 400, 8, false, 9, 6, 11, 60},
+        BasisCase{"NoMembers", 20, 2, true, 0, 2, 5, 150}),
+    [](const testing::TestParamInfo<BasisCase>& info) { return info.param.name; });
+
+struct TreeRun {
+    std::string tree;
+    std::string printed;
+};
+
+// One whole ensemble call with the generator seeded, so that every run
+// draws the same k values.
+TreeRun runEnsemble(const EnsembleSettings& settings, int n, int groups, bool symmetricStorage, int members,
+                    int kMin, int kMax, int maxLeaves, unsigned long seed) {
+    ScratchDir dir;
+    TreeRun r;
+    if (!dir.ok()) return r;
+    std::string out = dir.file("run.tree");
+    std::vector<char> outName(out.begin(), out.end());
+    outName.push_back('\0');
+    std::vector<std::string> idStore;
+    std::vector<char*> ids;
+    for (int i = 0; i < n; i++) idStore.push_back("o" + std::to_string(i));
+    for (std::string& s : idStore) ids.push_back(&s[0]);
+
+    uniformInitialized = true;
+    seedMT(seed);
+    testing::internal::CaptureStdout();
+    clusterEnsembleNMFWith(settings, plantedNetwork(n, groups, symmetricStorage, 99), ids.data(), members, kMin,
+                           kMax, 150, 0.5, outName.data(), maxLeaves);
+    std::string printed = testing::internal::GetCapturedStdout();
+    // The file name differs from run to run; the wall-clock figures too.
+    std::string::size_type at;
+    while ((at = printed.find(out)) != std::string::npos) printed.replace(at, out.size(), "OUT");
+    r.printed = treetest::maskTimes(printed);
+    treetest::readWholeFile(out, &r.tree);
+    return r;
+}
+
+struct TreeCase {
+    const char* name;
+    int n;
+    int groups;
+    bool symmetricStorage;
+    int members;
+    int kMin;
+    int kMax;
+    int maxLeaves;
+};
+
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
+
+class FastEnsembleTree : public testing::TestWithParam<TreeCase> {};
+
+// Whole soft-hierarchy files and standard output (timings masked) are the
+// same with every shortcut, with one thread and with many, with and without
+// reuse.
+TEST_P(FastEnsembleTree, FileAndOutputMatchPlainRun) {
+    OneBlasThread oneThread;
+    const TreeCase c = GetParam();
+    const unsigned long seed = 20240601;
+    TreeRun plain = runEnsemble(plainEnsembleSettings(), c.n, c.groups, c.symmetricStorage, c.members, c.kMin,
+                                c.kMax, c.maxLeaves, seed);
+    ASSERT_FALSE(plain.tree.empty());
+    std::vector<NamedSettings> variants = shortcutSettings();
+    variants.push_back({"distinct correlations only", settingsWith(1, false, GramProductForm::Materialised, true)});
+    for (const NamedSettings& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        TreeRun fast = runEnsemble(variant.settings, c.n, c.groups, c.symmetricStorage, c.members, c.kMin, c.kMax,
+                                   c.maxLeaves, seed);
+        EXPECT_EQ(fast.printed, plain.printed);
+        EXPECT_TRUE(fast.tree == plain.tree) << "the soft-hierarchy files differ";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, FastEnsembleTree,
+    testing::Values(TreeCase{"SymmetricDefaultRange", 60, 4, true, 40, 5, 10, 100},
+                    TreeCase{"GeneralFewLeaves", 90, 5, false, 26, 2, 6, 7},
+                    TreeCase{"SymmetricOneK", 200, 6, true, 51, 4, 4, 100},
+                    TreeCase{"GeneralSingleMember", 30, 3, false, 1, 3, 3, 100}),
+    [](const testing::TestParamInfo<TreeCase>& info) { return info.param.name; });
+
+// Forwards everything to a sparse matrix, but its product runs out of
+// memory at the failAt-th call (counted over all threads).
+class FailingMatrix : public Matrix {
+public:
+    FailingMatrix(Matrix* inner, int failAt) : Matrix(inner->rows, inner->cols), inner_(inner), failAt_(failAt) {}
+    ~FailingMatrix() override { delete inner_; }
+    double get(int i, int j) const override { return inner_->get(i, j); }
+    void set(int i, int j, double x) override { inner_->set(i, j, x); }
+    void fill(double x) override { inner_->fill(x); }
+    void add(double x) override { inner_->add(x); }
+    void scale(double x) override { inner_->scale(x); }
+    void mult(Matrix* B, Matrix* C) override {
+        if (++calls_ == failAt_) throw std::bad_alloc();
+        inner_->mult(B, C);
+    }
+
+private:
+    Matrix* inner_;
+    int failAt_;
+    std::atomic<int> calls_{0};
+};
+
+// Memory running out inside a member, on whichever thread builds it, ends
+// the whole build with std::bad_alloc in the calling thread after the other
+// threads have stopped, with every slot released and null. Run in a child
+// process: the member's own work space is lost with the exception.
+TEST(FastEnsembleFailure, OutOfMemoryInAMemberComesBackAsBadAlloc) {
+    const std::vector<NamedSettings> variants = {
+        {"plain", plainEnsembleSettings()},
+        {"reuse, one thread", settingsWith(1, true, GramProductForm::Blocked, true)},
+        {"four threads, no reuse", settingsWith(4, false, GramProductForm::Blocked, true)},
+        {"four threads, reuse", settingsWith(4, true, GramProductForm::Blocked, true)},
+    };
+    const int failAts[] = {1, 9, 60};
+    const std::vector<int> kValues = {3, 5, 3, 4, 2, 5, 2, 4, 3, 3, 6, 2};
+    int m = 0;
+    for (int k : kValues) m += k;
+    for (const NamedSettings& variant : variants) {
+        for (int failAt : failAts) {
+            SCOPED_TRACE(std::string(variant.name) + ", failing product " + std::to_string(failAt));
+            tool_runner::RunResult r = tool_runner::runInChild([&] {
+                openblas_set_num_threads(1);
+                FailingMatrix A(plantedNetwork(40, 4, true, 5), failAt);
+                std::vector<double*> slots(m, reinterpret_cast<double*>(&A));
+                int status = 2;  // no exception
+                try {
+                    buildEnsembleBasis(variant.settings, &A, static_cast<int>(kValues.size()), kValues.data(),
+                                       150, 0.5, slots.data());
+                } catch (const std::bad_alloc&) {
+                    status = 0;
+                    for (double* v : slots) {
+                        if (v != nullptr) status = 3;
+                    }
+                }
+                fflush(stdout);
+                // Leave without the exit-time checks: the failed member's work
+                // space is gone for good.
+                _exit(status);
+            });
+            ASSERT_TRUE(r.exited) << "signal " << r.signal;
+            EXPECT_EQ(r.status, 0) << (r.status == 2 ? "no exception" : "a slot was not released");
+            EXPECT_EQ(r.out.substr(0, 1), ".");
+        }
+    }
+}
+
+struct OverflowCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const OverflowCase& c, std::ostream* os) { *os << c.name; }
+
+class BasisCountOverflow : public testing::TestWithParam<OverflowCase> {};
+
+// A sum of k values beyond what an int holds is refused as running out of
+// memory, before any member runs (and without drawing when even the
+// smallest k overflows).
+TEST_P(BasisCountOverflow, IsReportedAsOutOfMemory) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    tool_runner::writeFile(dir.file("net.mtx"),
+                           "%%MatrixMarket matrix coordinate real symmetric\n3 3 4\n1 1 1.0\n1 2 0.5\n2 2 1.0\n3 3 1.0\n");
+    tool_runner::RunResult r = tool_runner::runTool(TOBRIN_EXE, dir.path(), GetParam().args);
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Out of memory while processing net.mtx. Aborting.\n");
+    EXPECT_EQ(r.out,
+              "Processing file net.mtx...\n"
+              "Loaded 3X3 symmetric matrix nonzeros=5 range=[0.00,1.00]\n"
+              "Initializing base clustering algorithm (beta=0.50,maxIterations=150)...\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, BasisCountOverflow,
+    testing::Values(
+        // 3e9 wraps to a negative count in 32 bits.
+        OverflowCase{"SmallestKOverflowsNegative", {"--members", "300000000", "--kmin", "10", "--kmax", "10", "net.mtx"}},
+        // 5e9 wraps to a positive count, which would size a too small array.
+        OverflowCase{"SmallestKOverflowsPositive", {"--members", "500000000", "--kmin", "10", "--kmax", "10", "net.mtx"}},
+        // 2 * kmin fits, but the drawn sum exceeds 2^31 - 1 unless both
+        // draws hit kmin exactly.
+        OverflowCase{"DrawnSumOverflows", {"-m", "2", "--kmin", "1073741823", "--kmax", "2147483647", "net.mtx"}}),
+    [](const testing::TestParamInfo<OverflowCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,132 @@
+// Whole symmetric NMF runs with the denominator formed in row blocks against
+// runs through the materialised n x n matrix H H^T: the same iteration count
+// and the same factor, bit for bit, for sparse and dense matrices of many
+// shapes. The BLAS runs on one thread, the setting in which the two forms
+// agree.
+
+#include <cblas.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "clustering/algorithms.h"
+#include "clustering/clustering.h"
+#include "clustering/nmf_internal.h"
+#include "tests/clustering/test_matrices.h"
+
+namespace {
+
+// Puts the BLAS on one thread for the test and restores its thread count
+// afterwards.
+class OneBlasThread {
+public:
+    OneBlasThread() : saved_(openblas_get_num_threads()) { openblas_set_num_threads(1); }
+    ~OneBlasThread() { openblas_set_num_threads(saved_); }
+
+private:
+    int saved_;
+};
+
+struct RunShape {
+    int n;
+    int k;
+    MatrixKind kind;
+    double density;  // share of off-diagonal pairs that are stored
+    int maxIterations;
+    double beta;
+};
+
+void PrintTo(const RunShape& s, std::ostream* os) {
+    *os << "n=" << s.n << " k=" << s.k << " " << kindName(s.kind) << " density=" << s.density;
+}
+
+// A symmetric non-negative matrix with a planted grouping, row-major: pairs
+// in the same group are stored more often and with larger values.
+std::vector<double> plantedMatrix(int n, int groups, double density, std::mt19937& gen) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> full(static_cast<std::size_t>(n) * n, 0.0);
+    for (int i = 0; i < n; i++) {
+        full[static_cast<std::size_t>(i) * n + i] = 1.0;
+        for (int j = i + 1; j < n; j++) {
+            bool same = i % groups == j % groups;
+            double p = same ? density * 3.0 : density;
+            if (unit(gen) < p) {
+                double v = (same ? 0.5 : 0.05) + 0.5 * unit(gen);
+                full[static_cast<std::size_t>(i) * n + j] = v;
+                full[static_cast<std::size_t>(j) * n + i] = v;
+            }
+        }
+    }
+    return full;
+}
+
+class NMFGramForms : public testing::TestWithParam<RunShape> {};
+
+TEST_P(NMFGramForms, BlockedRunIsBitIdenticalToMaterialisedRun) {
+    OneBlasThread oneThread;
+    const RunShape s = GetParam();
+    std::mt19937 gen(static_cast<unsigned>(s.n * 31 + s.k));
+    Matrix* A = makeMatrix(s.kind, s.n, plantedMatrix(s.n, s.k + 1, s.density, gen));
+
+    // The ensemble's start: the ordered partition refined by kernel k-means,
+    // plus 0.01.
+    HardClustering* C = initOrderedClustering(s.n, s.k);
+    clusterKernelKMeans(A, C, 20);
+    DenseMatrix blocked(s.n, s.k);
+    buildPartitionMatrix(C, &blocked);
+    blocked.add(0.01);
+    delete C;
+    DenseMatrix materialised(s.n, s.k);
+    materialised.assign(&blocked);
+
+    int iterBlocked = clusterNMFSymmetricWith(A, s.maxIterations, s.beta, &blocked, GramProductForm::Blocked);
+    int iterFull = clusterNMFSymmetricWith(A, s.maxIterations, s.beta, &materialised, GramProductForm::Materialised);
+    EXPECT_EQ(iterBlocked, iterFull);
+    for (std::size_t e = 0; e < blocked.size(); e++) {
+        ASSERT_TRUE(sameBits(blocked.data[e], materialised.data[e]))
+            << "element " << e << ": " << blocked.data[e] << " vs " << materialised.data[e];
+    }
+    // The public entry point is the blocked form.
+    DenseMatrix viaPublic(s.n, s.k);
+    C = initOrderedClustering(s.n, s.k);
+    clusterKernelKMeans(A, C, 20);
+    buildPartitionMatrix(C, &viaPublic);
+    viaPublic.add(0.01);
+    delete C;
+    EXPECT_EQ(clusterNMFSymmetric(A, s.maxIterations, s.beta, &viaPublic), iterBlocked);
+    for (std::size_t e = 0; e < blocked.size(); e++) {
+        ASSERT_TRUE(sameBits(blocked.data[e], viaPublic.data[e])) << "element " << e;
+    }
+    delete A;
+}
+
+std::vector<RunShape> runShapes() {
+    std::vector<RunShape> shapes;
+    const MatrixKind kinds[] = {MatrixKind::SymmCompRow, MatrixKind::CompRow, MatrixKind::Dense};
+    // Small shapes, shapes around the BLAS's tile and block edges, and shapes
+    // whose products are large enough for the BLAS to change strategy.
+    const int sizes[][2] = {{1, 1}, {2, 3}, {17, 4}, {64, 5}, {65, 7}, {130, 6}, {300, 10}, {513, 12}};
+    for (const auto& nk : sizes) {
+        for (MatrixKind kind : kinds) {
+            if (kind == MatrixKind::Dense && nk[0] > 300) continue;
+            shapes.push_back({nk[0], nk[1], kind, kind == MatrixKind::Dense ? 0.6 : 0.05, 150, 0.5});
+        }
+    }
+    // Runs that end at the cap (odd cap, beta 1 keeps moving) and a denser
+    // sparse matrix.
+    shapes.push_back({200, 8, MatrixKind::SymmCompRow, 0.05, 37, 1.0});
+    shapes.push_back({400, 9, MatrixKind::CompRow, 0.3, 60, 0.8});
+    shapes.push_back({1200, 10, MatrixKind::SymmCompRow, 0.01, 40, 0.5});
+    return shapes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, NMFGramForms, testing::ValuesIn(runShapes()),
+                         [](const testing::TestParamInfo<RunShape>& info) {
+                             return "n" + std::to_string(info.param.n) + "_k" + std::to_string(info.param.k) +
+                                    "_" + kindName(info.param.kind) + "_" + std::to_string(info.index);
+                         });
+
+}  // namespace
