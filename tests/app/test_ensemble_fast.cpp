@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/one_blas_thread.h"
 #include "app/ensemble_internal.h"
 #include "app/tobrin.h"
 #include "matrix/matrix.h"
@@ -31,17 +32,6 @@
 namespace {
 
 using treetest::ScratchDir;
-
-// Puts the BLAS on one thread for the test and restores its thread count
-// afterwards: the setting in which the shortcuts keep every bit.
-class OneBlasThread {
-public:
-    OneBlasThread() : saved_(openblas_get_num_threads()) { openblas_set_num_threads(1); }
-    ~OneBlasThread() { openblas_set_num_threads(saved_); }
-
-private:
-    int saved_;
-};
 
 // A planted-partition similarity network over n objects in `groups` groups,
 // as a symmetric matrix keeping its upper triangle or as a general one

@@ -12,23 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/one_blas_thread.h"
 #include "clustering/algorithms.h"
 #include "clustering/clustering.h"
 #include "clustering/nmf_internal.h"
 #include "tests/clustering/test_matrices.h"
 
 namespace {
-
-// Puts the BLAS on one thread for the test and restores its thread count
-// afterwards.
-class OneBlasThread {
-public:
-    OneBlasThread() : saved_(openblas_get_num_threads()) { openblas_set_num_threads(1); }
-    ~OneBlasThread() { openblas_set_num_threads(saved_); }
-
-private:
-    int saved_;
-};
 
 struct RunShape {
     int n;

@@ -4,6 +4,7 @@
 // Both run with the BLAS on one thread, the setting in which the two forms
 // are meant to agree.
 
+#include "tests/support/one_blas_thread.h"
 #include "matrix/gram_product.h"
 #include "matrix/matrix.h"
 
@@ -18,17 +19,6 @@
 #include <vector>
 
 namespace {
-
-// Puts the BLAS on one thread for the test and restores its thread count
-// afterwards.
-class OneBlasThread {
-public:
-    OneBlasThread() : saved_(openblas_get_num_threads()) { openblas_set_num_threads(1); }
-    ~OneBlasThread() { openblas_set_num_threads(saved_); }
-
-private:
-    int saved_;
-};
 
 enum class Factor {
     Partition,  // a 0/1 partition matrix plus 0.01, as the NMF starts
