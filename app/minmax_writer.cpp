@@ -2,6 +2,17 @@
 
 #include <cstdio>
 
+#include "app/fixed3.h"
+
+namespace {
+
+// Size of the line buffer; longer lines go to the file in chunks.
+constexpr size_t kChunkBytes = size_t{1} << 16;
+// Room for a "merge\tX<int>\tX<int>\tX<int>\t" prefix and its NUL.
+constexpr size_t kPrefixBytes = 64;
+
+}  // namespace
+
 MinMaxWriter::MinMaxWriter(char** ids, int numObjects, double** vectors, const char* fileName,
                            int maxLeaves)
     : MinMaxClusterer(),
@@ -12,7 +23,9 @@ MinMaxWriter::MinMaxWriter(char** ids, int numObjects, double** vectors, const c
       file(nullptr),
       maxLeaves(maxLeaves),
       nextNode(0),
-      nodeOf(nullptr) {}
+      nodeOf(nullptr),
+      pending(kChunkBytes),
+      pendingLength(0) {}
 
 MinMaxWriter::~MinMaxWriter() {
     // findClusters always releases nodeOf; this only guards a writer that
@@ -65,14 +78,39 @@ void MinMaxWriter::computeMembership(int c, double* out) const {
     for (int k = 0; k < numObjects; k++) out[k] = out[k] / count;
 }
 
+char* MinMaxWriter::room(size_t bytes) {
+    if (pendingLength + bytes > pending.size()) writePending();
+    return pending.data() + pendingLength;
+}
+
+void MinMaxWriter::appendChar(char c) {
+    *room(1) = c;
+    pendingLength++;
+}
+
+void MinMaxWriter::appendNumber(double x) {
+    pendingLength += static_cast<size_t>(formatFixed3(x, room(kFixed3BufferSize)));
+}
+
+void MinMaxWriter::writePending() {
+    // A failed write shows in the stream's error flag, checked at the end.
+    fwrite(pending.data(), 1, pendingLength, file);
+    pendingLength = 0;
+}
+
 void MinMaxWriter::writeClusterFields(int c, const double* membership) {
     double count = static_cast<double>(size[c]);
-    fprintf(file, "%.3f\t%.3f\t", selfSim[c] / (count * count), count / static_cast<double>(n));
+    appendNumber(selfSim[c] / (count * count));
+    appendChar('\t');
+    appendNumber(count / static_cast<double>(n));
+    appendChar('\t');
     // With no objects the membership stays empty.
     for (int k = 0; k < numObjects; k++) {
-        fprintf(file, k == 0 ? "%.3f" : ",%.3f", membership[k]);
+        if (k > 0) appendChar(',');
+        appendNumber(membership[k]);
     }
-    fputc('\n', file);
+    appendChar('\n');
+    writePending();
 }
 
 void MinMaxWriter::merge(Matrix* W, int a, int b, double score) {
@@ -86,7 +124,8 @@ void MinMaxWriter::merge(Matrix* W, int a, int b, double score) {
             int c = active[r];
             computeMembership(c, membership);
             nodeOf[c] = leaves + r;
-            fprintf(file, "leaf\tX%d\t", leaves + r);
+            char* prefix = room(kPrefixBytes);
+            pendingLength += static_cast<size_t>(snprintf(prefix, kPrefixBytes, "leaf\tX%d\t", leaves + r));
             writeClusterFields(c, membership);
         }
         delete[] membership;
@@ -99,7 +138,9 @@ void MinMaxWriter::merge(Matrix* W, int a, int b, double score) {
 
     double* membership = new double[numObjects];
     computeMembership(a, membership);
-    fprintf(file, "merge\tX%d\tX%d\tX%d\t", nextNode, nodeOf[a], nodeOf[b]);
+    char* prefix = room(kPrefixBytes);
+    pendingLength += static_cast<size_t>(
+        snprintf(prefix, kPrefixBytes, "merge\tX%d\tX%d\tX%d\t", nextNode, nodeOf[a], nodeOf[b]));
     writeClusterFields(a, membership);
     delete[] membership;
 

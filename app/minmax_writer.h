@@ -1,7 +1,9 @@
 #ifndef TOBRIN_APP_MINMAX_WRITER_H
 #define TOBRIN_APP_MINMAX_WRITER_H
 
+#include <cstddef>
 #include <cstdio>
+#include <vector>
 
 #include "clustering/algorithms.h"
 #include "matrix/matrix.h"
@@ -38,8 +40,16 @@ protected:
 private:
     // Mean basis vector of cluster c, summed afresh into out[0..numObjects-1].
     void computeMembership(int c, double* out) const;
-    // "<avg>\t<share>\t<membership>\n" of cluster c.
+    // "<avg>\t<share>\t<membership>\n" of cluster c, which ends the line.
     void writeClusterFields(int c, const double* membership);
+    // Room for `bytes` more characters after the pending text; the pending
+    // text goes to the file first when the buffer cannot take them.
+    char* room(size_t bytes);
+    void appendChar(char c);
+    // x as "%.3f" prints it.
+    void appendNumber(double x);
+    // Hands the pending text to the stream in one fwrite.
+    void writePending();
 
     char** ids;
     int numObjects;
@@ -49,6 +59,9 @@ private:
     int maxLeaves;
     int nextNode;
     int* nodeOf;
+    // The current line, or a large chunk of it, before it goes to the file.
+    std::vector<char> pending;
+    size_t pendingLength;
 
     MinMaxWriter(const MinMaxWriter&) = delete;
     MinMaxWriter& operator=(const MinMaxWriter&) = delete;
