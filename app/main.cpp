@@ -7,7 +7,6 @@
 
 #include <new>
 
-#include <cblas.h>
 
 #include "app/identifiers.h"
 #include "app/naming.h"
@@ -118,12 +117,6 @@ static int processFile(const char* path, const struct tobrin_args_info* args_inf
 }
 
 int main(int argc, char** argv) {
-    // The BLAS runs on one thread: with more, its sums for larger products
-    // are split in a way that depends on the thread count, so results would
-    // depend on the machine. Parallelism comes from the ensemble members,
-    // which run on threads of their own.
-    openblas_set_num_threads(1);
-
     struct tobrin_args_info args_info;
     if (cmdline_parser(argc, argv, &args_info) != 0) {
         return 1;

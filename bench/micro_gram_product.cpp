@@ -1,8 +1,9 @@
-// The denominator (H·Hᵀ)·H of the symmetric NMF update, two ways, with the
-// BLAS on one thread: through the materialised n×n matrix H·Hᵀ (transBmult,
-// then mult, into work matrices made once, as the NMF makes them), and in
-// row blocks with gramProductBlocked (work space of blockRows·n doubles,
-// made once). Arguments: n, k and, for the blocked form, the block rows.
+// The denominator (H·Hᵀ)·H of the symmetric NMF update, on one thread: with
+// OpenBLAS through the materialised n×n matrix H·Hᵀ (transBmult, then mult:
+// each a zero fill and one cblas_dgemm, into work matrices made once, as the
+// NMF made them), and with GramProduct::compute on each of its kernels (the
+// copy of H and all tiles). Arguments: n, k. The n×n matrix of the OpenBLAS
+// form needs 8·n² bytes, 3.2 GB at n = 20,000.
 
 #include <benchmark/benchmark.h>
 #include <cblas.h>
@@ -30,7 +31,7 @@ void setFlops(benchmark::State& state, int n, int k) {
                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_GramProductFull(benchmark::State& state) {
+void BM_GramProductOpenBlas(benchmark::State& state) {
     openblas_set_num_threads(1);
     int n = static_cast<int>(state.range(0));
     int k = static_cast<int>(state.range(1));
@@ -47,36 +48,40 @@ void BM_GramProductFull(benchmark::State& state) {
     setFlops(state, n, k);
 }
 
-void BM_GramProductBlocked(benchmark::State& state) {
-    openblas_set_num_threads(1);
+void BM_GramProduct(benchmark::State& state, GramKernel kernel) {
+    if (!gramKernelSupported(kernel)) {
+        state.SkipWithError("kernel not supported on this processor");
+        return;
+    }
     int n = static_cast<int>(state.range(0));
     int k = static_cast<int>(state.range(1));
-    int blockRows = static_cast<int>(state.range(2));
     DenseMatrix H(n, k);
     DenseMatrix HHtH(n, k);
     fillFactor(&H);
-    double* work = new double[gramProductWorkSize(n, blockRows)];
+    GramProduct product(n, k, kernel);
     for (auto _ : state) {
-        gramProductBlocked(&H, &HHtH, blockRows, work);
+        product.compute(&H, &HHtH);
         benchmark::DoNotOptimize(HHtH.data);
         benchmark::ClobberMemory();
     }
-    delete[] work;
     setFlops(state, n, k);
 }
 
-void fullArgs(benchmark::internal::Benchmark* b) {
-    for (int n : {2000, 4000})
-        for (int k = 5; k <= 10; ++k) b->Args({n, k});
-}
-
-void blockedArgs(benchmark::internal::Benchmark* b) {
-    for (int n : {2000, 4000})
-        for (int k = 5; k <= 10; ++k)
-            for (int rows : {16, 32, 64, 128, 256, 512}) b->Args({n, k, rows});
+void sizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"n", "k"});
+    for (int n : {500, 2000, 5000, 20000})
+        for (int k : {5, 10}) b->Args({n, k});
 }
 
 }  // namespace
 
-BENCHMARK(BM_GramProductFull)->Apply(fullArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GramProductBlocked)->Apply(blockedArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GramProductOpenBlas)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_GramProduct, avx512, GramKernel::Avx512)
+    ->Apply(sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_GramProduct, avx2, GramKernel::Avx2)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_GramProduct, portable, GramKernel::Portable)
+    ->Apply(sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

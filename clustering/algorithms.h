@@ -12,12 +12,29 @@
 // Needs n >= 1 and k >= 1.
 int clusterKernelKMeans(Matrix* K, HardClustering* C, int maxIterations);
 
+class WorkPool;
+
+// How the symmetric NMF forms its denominator (H H^T) H. Both give the same
+// bits (see matrix/gram_product.h).
+enum class DenominatorForm {
+    // The fast kernel in row tiles, shared out on a work pool if one is given.
+    Tiled,
+    // The plain loops on the calling thread: the oracle for tests.
+    Plain,
+};
+
 // Improves the n x k factor H of the symmetric n x n matrix A ~ H H^T by
 // damped multiplicative updates, in place. Returns the number of iterations
 // run (at most maxIterations). Needs n >= 1 whenever an iteration runs. The
-// denominator (H H^T) H is formed one block of rows of H H^T at a time, so
-// the n x n matrix H H^T never exists as a whole.
+// denominator (H H^T) H is summed in one fixed order, without forming the
+// n x n matrix H H^T, so the result does not depend on the machine.
 int clusterNMFSymmetric(Matrix* A, int maxIterations, double beta, DenseMatrix* H);
+
+// The same with the denominator's row tiles shared out on `pool` (null: all
+// on the calling thread) and formed as `form` says. The result is the same
+// bits for every pool and form.
+int clusterNMFSymmetric(Matrix* A, int maxIterations, double beta, DenseMatrix* H, WorkPool* pool,
+                        DenominatorForm form = DenominatorForm::Tiled);
 
 // Agglomerates the items of a symmetric similarity matrix W bottom-up, always
 // merging the two current clusters X, Y with the largest

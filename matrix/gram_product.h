@@ -2,47 +2,84 @@
 #define TOBRIN_MATRIX_GRAM_PRODUCT_H
 
 // The product (H * H^T) * H of an n x k dense matrix H, the denominator of
-// the symmetric NMF update.
+// the symmetric NMF update, summed in one fixed order:
 //
-// gramProductFull forms the n x n matrix H * H^T in full and multiplies it
-// with H: DenseMatrix::transBmult, then DenseMatrix::mult, each a zero fill
-// and one cblas_dgemm call.
+//   out(i, c) = sum over j = 0 .. n-1 of g(i, j) * H(j, c),
+//   g(i, j)   = sum over l = 0 .. k-1 of H(i, l) * H(j, l),
 //
-// gramProductBlocked gives the same n x k result, bit for bit, without the
-// n x n matrix. For each block R of consecutive rows it forms the rows R of
-// H * H^T (one cblas_dgemm of the block of H with H^T, into a zero-filled
-// work array) and multiplies them with H into the rows R of the result (one
-// cblas_dgemm with the full inner dimension n). Every element of the result
-// is the same sum of the same products as in the full product; only the
-// extent of the rows computed per call differs. It needs blockRows * n
-// doubles of work space instead of n * n.
-//
-// The two forms agree bit for bit with the BLAS on one thread. With more
-// threads the BLAS splits each call's rows among them in a way that depends
-// on the call's shape and on the thread count, and then not even two runs of
-// gramProductFull with different thread counts agree in every bit.
+// each sum starting from 0.0 and adding its terms in ascending index order,
+// every product and sum rounded separately (no fused multiply-add). These
+// are the loops of the reference BLAS for H * H^T followed by a product
+// with H, so the result is what a textbook dgemm gives, and it depends on
+// nothing but H: not on the processor, the vector width, the tiling or the
+// number of threads. No n x n matrix is formed.
+
+#include <cstddef>
+#include <memory>
 
 #include "matrix/matrix.h"
 
-// Default number of rows per block for an n x k factor.
-int gramProductBlockRows(int n);
+// out := (H * H^T) * H with the plain loops above: the definition of the
+// result, and the oracle of the fast form. H is n x k, out n x k (n, k >= 0;
+// with k = 0 or n = 0 there is nothing to compute).
+void gramProductReference(const DenseMatrix* H, DenseMatrix* out);
 
-// Number of doubles of work space that gramProductBlocked needs.
-std::size_t gramProductWorkSize(int n, int blockRows);
+// The fast form, bit for bit equal to gramProductReference. The rows of the
+// result are cut into tiles that can be computed in any order and on any
+// thread; each tile reads all of H and writes only its own rows of out.
+//
+//   GramProduct product(n, k);         // work space for n x k factors
+//   product.load(H);                   // once per product, before the tiles
+//   for (int t = 0; t < product.tileCount(); t++) product.computeTile(t, out);
+//
+// or product.compute(H, out) for all of it on the calling thread.
+enum class GramKernel;
 
-// HHtH := (H * H^T) * H through the materialised n x n matrix H * H^T.
-// H is n x k with n >= 1; HHtH is n x k.
-void gramProductFull(DenseMatrix* H, DenseMatrix* HHtH);
+class GramProduct {
+public:
+    // Work space for factors of n rows and k columns (n, k >= 0): a copy of
+    // H laid out for the tiles, n * k doubles. Uses the best kernel this
+    // processor runs.
+    GramProduct(int n, int k);
+    // The same with the given kernel, which the processor must run (tests
+    // and benchmarks compare the kernels with each other).
+    GramProduct(int n, int k, GramKernel kernel);
+    ~GramProduct();
+    GramProduct(const GramProduct&) = delete;
+    GramProduct& operator=(const GramProduct&) = delete;
 
-// HHtH := (H * H^T) * H with the default block size and its own work space.
-void gramProductBlocked(DenseMatrix* H, DenseMatrix* HHtH);
+    // Takes in H (n x k, as given to the constructor). The tiles read H
+    // itself and the copy, so H must stay unchanged until the last tile of
+    // this product is done.
+    void load(const DenseMatrix* H);
 
-// HHtH := (H * H^T) * H in blocks of blockRows rows, rounded up to a multiple
-// of 16 so that every block starts where the BLAS starts a tile of rows in
-// the full product (a smaller value, 0 included, means 16 rows; a value of n
-// or more means one block). Uses the caller's work space of
-// gramProductWorkSize(n, blockRows) doubles, or a work space of its own when
-// work is null.
-void gramProductBlocked(DenseMatrix* H, DenseMatrix* HHtH, int blockRows, double* work);
+    // Number of tiles (at least 1).
+    int tileCount() const;
+
+    // Rows of tile t of out := (H * H^T) * H, for the H last loaded. Tiles
+    // may run at the same time on different threads.
+    void computeTile(int t, DenseMatrix* out) const;
+
+    // load(H), then every tile in order on the calling thread.
+    void compute(const DenseMatrix* H, DenseMatrix* out);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The instruction sets the fast form has a version for, best first. All of
+// them give the same bits.
+enum class GramKernel {
+    Avx512,
+    Avx2,
+    Portable,
+};
+
+// Whether this processor runs `kernel`.
+bool gramKernelSupported(GramKernel kernel);
+
+// The best kernel this processor runs.
+GramKernel gramKernelBest();
 
 #endif

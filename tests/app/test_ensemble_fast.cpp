@@ -1,13 +1,12 @@
-// The ensemble with its shortcuts (equal members reused, members on several
-// threads, the NMF denominator in row blocks, correlations per pair of
-// distinct vectors) against the plain computation (one member after another,
-// each from scratch, the n x n matrix H H^T in full, every correlation):
+// The ensemble with its shortcuts (equal members reused, members and the row
+// tiles of their products on several threads, the NMF denominator by the
+// fast kernel, correlations per pair of distinct vectors) against the plain
+// computation (one member after another, each from scratch, the denominator
+// by the plain loops, every correlation):
 // basis vectors by their bits, progress dots, whole soft-hierarchy files and
 // standard output. Also how a failure inside a member thread comes back, and
 // the count of basis vectors that does not fit an int.
 
-#include <cblas.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,8 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/one_blas_thread.h"
-#include "app/ensemble_internal.h"
+#include "app/ensemble_basis.h"
 #include "app/tobrin.h"
 #include "matrix/matrix.h"
 #include "matrix/randmt.h"
@@ -68,11 +66,11 @@ Matrix* plantedNetwork(int n, int groups, bool symmetricStorage, unsigned seed) 
     return new CompRowMatrix(n, n, count, rows.data(), cols.data(), vals.data());
 }
 
-EnsembleSettings settingsWith(int threads, bool reuse, GramProductForm form, bool distinct) {
+EnsembleSettings settingsWith(int threads, bool reuse, DenominatorForm form, bool distinct) {
     EnsembleSettings s;
     s.threads = threads;
     s.reuseEqualMembers = reuse;
-    s.gramProduct = form;
+    s.denominator = form;
     s.distinctMetaSimilarity = distinct;
     return s;
 }
@@ -86,11 +84,11 @@ struct NamedSettings {
 // than there is work, and one per processor.
 std::vector<NamedSettings> shortcutSettings() {
     return {
-        {"reuse, one thread", settingsWith(1, true, GramProductForm::Materialised, false)},
-        {"blocked product, one thread", settingsWith(1, false, GramProductForm::Blocked, false)},
-        {"four threads, no reuse", settingsWith(4, false, GramProductForm::Materialised, false)},
-        {"three threads, reuse, blocked", settingsWith(3, true, GramProductForm::Blocked, true)},
-        {"sixteen threads, reuse, blocked", settingsWith(16, true, GramProductForm::Blocked, true)},
+        {"reuse, one thread", settingsWith(1, true, DenominatorForm::Plain, false)},
+        {"tiled product, one thread", settingsWith(1, false, DenominatorForm::Tiled, false)},
+        {"four threads, no reuse", settingsWith(4, false, DenominatorForm::Plain, false)},
+        {"three threads, reuse, tiled", settingsWith(3, true, DenominatorForm::Tiled, true)},
+        {"sixteen threads, reuse, tiled", settingsWith(16, true, DenominatorForm::Tiled, true)},
         {"fast", fastEnsembleSettings()},
     };
 }
@@ -103,17 +101,13 @@ struct Basis {
 
 Basis buildBasis(const EnsembleSettings& settings, Matrix* similarity, const std::vector<int>& kValues,
                  int maxIterations) {
-    int m = 0;
-    for (int k : kValues) m += k;
-    std::vector<double*> slots(m, nullptr);
     testing::internal::CaptureStdout();
-    buildEnsembleBasis(settings, similarity, static_cast<int>(kValues.size()), kValues.data(), maxIterations,
-                       0.5, slots.data());
+    EnsembleBasis built = buildEnsembleBasis(settings, similarity, static_cast<int>(kValues.size()),
+                                             kValues.data(), maxIterations, 0.5);
     Basis b;
     b.printed = testing::internal::GetCapturedStdout();
-    for (double* v : slots) {
-        b.vectors.emplace_back(v, v + similarity->rows);
-        delete[] v;
+    for (int v = 0; v < built.count(); v++) {
+        b.vectors.emplace_back(built.vectors()[v], built.vectors()[v] + similarity->rows);
     }
     return b;
 }
@@ -136,7 +130,6 @@ class FastBasis : public testing::TestWithParam<BasisCase> {};
 // Each shortcut gives the basis vectors of the plain computation, bit for
 // bit, in the same slots, and the same dots.
 TEST_P(FastBasis, MatchesPlainEnsembleBitForBit) {
-    OneBlasThread oneThread;
     const BasisCase c = GetParam();
     std::mt19937 gen(static_cast<unsigned>(c.n * 17 + c.members));
     std::uniform_int_distribution<int> draw(c.kMin, c.kMax);
@@ -231,14 +224,13 @@ class FastEnsembleTree : public testing::TestWithParam<TreeCase> {};
 // same with every shortcut, with one thread and with many, with and without
 // reuse.
 TEST_P(FastEnsembleTree, FileAndOutputMatchPlainRun) {
-    OneBlasThread oneThread;
     const TreeCase c = GetParam();
     const unsigned long seed = 20240601;
     TreeRun plain = runEnsemble(plainEnsembleSettings(), c.n, c.groups, c.symmetricStorage, c.members, c.kMin,
                                 c.kMax, c.maxLeaves, seed);
     ASSERT_FALSE(plain.tree.empty());
     std::vector<NamedSettings> variants = shortcutSettings();
-    variants.push_back({"distinct correlations only", settingsWith(1, false, GramProductForm::Materialised, true)});
+    variants.push_back({"distinct correlations only", settingsWith(1, false, DenominatorForm::Plain, true)});
     for (const NamedSettings& variant : variants) {
         SCOPED_TRACE(variant.name);
         TreeRun fast = runEnsemble(variant.settings, c.n, c.groups, c.symmetricStorage, c.members, c.kMin, c.kMax,
@@ -280,44 +272,32 @@ private:
 
 // Memory running out inside a member, on whichever thread builds it, ends
 // the whole build with std::bad_alloc in the calling thread after the other
-// threads have stopped, with every slot released and null. Run in a child
-// process: the member's own work space is lost with the exception.
+// threads have stopped; everything made is released (the sanitizer build
+// checks that nothing leaks).
 TEST(FastEnsembleFailure, OutOfMemoryInAMemberComesBackAsBadAlloc) {
     const std::vector<NamedSettings> variants = {
         {"plain", plainEnsembleSettings()},
-        {"reuse, one thread", settingsWith(1, true, GramProductForm::Blocked, true)},
-        {"four threads, no reuse", settingsWith(4, false, GramProductForm::Blocked, true)},
-        {"four threads, reuse", settingsWith(4, true, GramProductForm::Blocked, true)},
+        {"reuse, one thread", settingsWith(1, true, DenominatorForm::Tiled, true)},
+        {"four threads, no reuse", settingsWith(4, false, DenominatorForm::Tiled, true)},
+        {"four threads, reuse", settingsWith(4, true, DenominatorForm::Tiled, true)},
     };
     const int failAts[] = {1, 9, 60};
     const std::vector<int> kValues = {3, 5, 3, 4, 2, 5, 2, 4, 3, 3, 6, 2};
-    int m = 0;
-    for (int k : kValues) m += k;
     for (const NamedSettings& variant : variants) {
         for (int failAt : failAts) {
             SCOPED_TRACE(std::string(variant.name) + ", failing product " + std::to_string(failAt));
-            tool_runner::RunResult r = tool_runner::runInChild([&] {
-                openblas_set_num_threads(1);
-                FailingMatrix A(plantedNetwork(40, 4, true, 5), failAt);
-                std::vector<double*> slots(m, reinterpret_cast<double*>(&A));
-                int status = 2;  // no exception
-                try {
-                    buildEnsembleBasis(variant.settings, &A, static_cast<int>(kValues.size()), kValues.data(),
-                                       150, 0.5, slots.data());
-                } catch (const std::bad_alloc&) {
-                    status = 0;
-                    for (double* v : slots) {
-                        if (v != nullptr) status = 3;
-                    }
-                }
-                fflush(stdout);
-                // Leave without the exit-time checks: the failed member's work
-                // space is gone for good.
-                _exit(status);
-            });
-            ASSERT_TRUE(r.exited) << "signal " << r.signal;
-            EXPECT_EQ(r.status, 0) << (r.status == 2 ? "no exception" : "a slot was not released");
-            EXPECT_EQ(r.out.substr(0, 1), ".");
+            FailingMatrix A(plantedNetwork(40, 4, true, 5), failAt);
+            testing::internal::CaptureStdout();
+            bool thrown = false;
+            try {
+                buildEnsembleBasis(variant.settings, &A, static_cast<int>(kValues.size()), kValues.data(), 150,
+                                   0.5);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+            std::string printed = testing::internal::GetCapturedStdout();
+            EXPECT_TRUE(thrown);
+            EXPECT_EQ(printed.substr(0, 1), ".");
         }
     }
 }

@@ -1,10 +1,8 @@
-// Whole symmetric NMF runs with the denominator formed in row blocks against
-// runs through the materialised n x n matrix H H^T: the same iteration count
-// and the same factor, bit for bit, for sparse and dense matrices of many
-// shapes. The BLAS runs on one thread, the setting in which the two forms
-// agree.
+// Whole symmetric NMF runs with the denominator by the fast kernel in row
+// tiles (on the calling thread and shared out on work pools of several
+// sizes) against runs with the plain loops: the same iteration count and the
+// same factor, bit for bit, for sparse and dense matrices of many shapes.
 
-#include <cblas.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -12,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/one_blas_thread.h"
 #include "clustering/algorithms.h"
 #include "clustering/clustering.h"
-#include "clustering/nmf_internal.h"
+#include "matrix/work_pool.h"
 #include "tests/clustering/test_matrices.h"
 
 namespace {
@@ -53,42 +50,50 @@ std::vector<double> plantedMatrix(int n, int groups, double density, std::mt1993
     return full;
 }
 
-class NMFGramForms : public testing::TestWithParam<RunShape> {};
+class NMFDenominatorForms : public testing::TestWithParam<RunShape> {};
 
-TEST_P(NMFGramForms, BlockedRunIsBitIdenticalToMaterialisedRun) {
-    OneBlasThread oneThread;
+// The ensemble's start: the ordered partition refined by kernel k-means,
+// plus 0.01.
+void startFactor(Matrix* A, DenseMatrix* H) {
+    HardClustering* C = initOrderedClustering(H->rows, H->cols);
+    clusterKernelKMeans(A, C, 20);
+    buildPartitionMatrix(C, H);
+    H->add(0.01);
+    delete C;
+}
+
+TEST_P(NMFDenominatorForms, TiledRunsAreBitIdenticalToPlainRun) {
     const RunShape s = GetParam();
     std::mt19937 gen(static_cast<unsigned>(s.n * 31 + s.k));
     Matrix* A = makeMatrix(s.kind, s.n, plantedMatrix(s.n, s.k + 1, s.density, gen));
 
-    // The ensemble's start: the ordered partition refined by kernel k-means,
-    // plus 0.01.
-    HardClustering* C = initOrderedClustering(s.n, s.k);
-    clusterKernelKMeans(A, C, 20);
-    DenseMatrix blocked(s.n, s.k);
-    buildPartitionMatrix(C, &blocked);
-    blocked.add(0.01);
-    delete C;
-    DenseMatrix materialised(s.n, s.k);
-    materialised.assign(&blocked);
+    DenseMatrix plain(s.n, s.k);
+    startFactor(A, &plain);
+    int iterPlain = clusterNMFSymmetric(A, s.maxIterations, s.beta, &plain, nullptr, DenominatorForm::Plain);
 
-    int iterBlocked = clusterNMFSymmetricWith(A, s.maxIterations, s.beta, &blocked, GramProductForm::Blocked);
-    int iterFull = clusterNMFSymmetricWith(A, s.maxIterations, s.beta, &materialised, GramProductForm::Materialised);
-    EXPECT_EQ(iterBlocked, iterFull);
-    for (std::size_t e = 0; e < blocked.size(); e++) {
-        ASSERT_TRUE(sameBits(blocked.data[e], materialised.data[e]))
-            << "element " << e << ": " << blocked.data[e] << " vs " << materialised.data[e];
-    }
-    // The public entry point is the blocked form.
-    DenseMatrix viaPublic(s.n, s.k);
-    C = initOrderedClustering(s.n, s.k);
-    clusterKernelKMeans(A, C, 20);
-    buildPartitionMatrix(C, &viaPublic);
-    viaPublic.add(0.01);
-    delete C;
-    EXPECT_EQ(clusterNMFSymmetric(A, s.maxIterations, s.beta, &viaPublic), iterBlocked);
-    for (std::size_t e = 0; e < blocked.size(); e++) {
-        ASSERT_TRUE(sameBits(blocked.data[e], viaPublic.data[e])) << "element " << e;
+    WorkPool two(2);
+    WorkPool five(5);
+    struct Variant {
+        const char* name;
+        bool publicEntry;
+        WorkPool* pool;
+    };
+    const Variant variants[] = {{"public entry", true, nullptr},
+                                {"calling thread", false, nullptr},
+                                {"two threads", false, &two},
+                                {"five threads", false, &five}};
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        DenseMatrix tiled(s.n, s.k);
+        startFactor(A, &tiled);
+        int iterTiled = v.publicEntry
+                            ? clusterNMFSymmetric(A, s.maxIterations, s.beta, &tiled)
+                            : clusterNMFSymmetric(A, s.maxIterations, s.beta, &tiled, v.pool);
+        EXPECT_EQ(iterTiled, iterPlain);
+        for (std::size_t e = 0; e < plain.size(); e++) {
+            ASSERT_TRUE(sameBits(tiled.data[e], plain.data[e]))
+                << "element " << e << ": " << tiled.data[e] << " vs " << plain.data[e];
+        }
     }
     delete A;
 }
@@ -96,8 +101,8 @@ TEST_P(NMFGramForms, BlockedRunIsBitIdenticalToMaterialisedRun) {
 std::vector<RunShape> runShapes() {
     std::vector<RunShape> shapes;
     const MatrixKind kinds[] = {MatrixKind::SymmCompRow, MatrixKind::CompRow, MatrixKind::Dense};
-    // Small shapes, shapes around the BLAS's tile and block edges, and shapes
-    // whose products are large enough for the BLAS to change strategy.
+    // Small shapes, shapes around the kernel's lane and tile edges, and
+    // shapes with many tiles.
     const int sizes[][2] = {{1, 1}, {2, 3}, {17, 4}, {64, 5}, {65, 7}, {130, 6}, {300, 10}, {513, 12}};
     for (const auto& nk : sizes) {
         for (MatrixKind kind : kinds) {
@@ -113,7 +118,7 @@ std::vector<RunShape> runShapes() {
     return shapes;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, NMFGramForms, testing::ValuesIn(runShapes()),
+INSTANTIATE_TEST_SUITE_P(Shapes, NMFDenominatorForms, testing::ValuesIn(runShapes()),
                          [](const testing::TestParamInfo<RunShape>& info) {
                              return "n" + std::to_string(info.param.n) + "_k" + std::to_string(info.param.k) +
                                     "_" + kindName(info.param.kind) + "_" + std::to_string(info.index);

@@ -1,0 +1,75 @@
+#ifndef TOBRIN_APP_ENSEMBLE_BASIS_H
+#define TOBRIN_APP_ENSEMBLE_BASIS_H
+
+// The ensemble's members and their basis vectors, with the ways of saving
+// work made selectable, so that every shortcut can be compared with the
+// plain computation. Every setting gives the same bits.
+
+#include <memory>
+#include <vector>
+
+#include "clustering/algorithms.h"
+#include "matrix/matrix.h"
+
+class WorkPool;
+
+struct EnsembleSettings {
+    // Threads that build the members and share the row tiles of their
+    // products; 0 means one per processor available to the process.
+    int threads;
+    // Members with equal k have equal basis vectors (each starts from the
+    // ordered clustering and nothing after the k draw is random), so each
+    // distinct k is built once and its vectors serve every member with it.
+    bool reuseEqualMembers;
+    // The meta-similarity from one correlation per pair of distinct vectors
+    // instead of one per pair of positions.
+    bool distinctMetaSimilarity;
+    // How the symmetric NMF forms its denominator.
+    DenominatorForm denominator;
+};
+
+// Everything on: all processors, reuse, distinct correlations, tiled product.
+EnsembleSettings fastEnsembleSettings();
+// Everything off: one thread, every member built, every correlation
+// computed, the denominator by the plain loops.
+EnsembleSettings plainEnsembleSettings();
+
+// The basis vectors of an ensemble, stored member after member and column
+// after column. Each is a column of a member's final factor, kept here;
+// members that were built once for all with their k share the same vectors.
+class EnsembleBasis {
+public:
+    // Number of basis vectors (the sum of the members' k).
+    int count() const { return static_cast<int>(slots_.size()); }
+    // The count() vectors, n doubles each, valid while this object lives.
+    double** vectors() { return slots_.data(); }
+
+private:
+    friend class EnsembleRun;
+    std::vector<std::unique_ptr<DenseMatrix>> factors_;
+    std::vector<double*> slots_;
+};
+
+// Builds the members with the given k values (members of them) and
+// returns their basis vectors. Writes the progress dots (before members 0,
+// 25, 50, ...) to standard output, flushing each. The similarity matrix is
+// only read. When memory runs out, everything made here is released and
+// std::bad_alloc is thrown, after all threads have stopped.
+EnsembleBasis buildEnsembleBasis(const EnsembleSettings& settings, Matrix* similarity, int members,
+                                 const int* kValues, int maxIterations, double beta);
+
+// One member's final factor: the ordered start into k clusters, kernel
+// k-means, the partition matrix plus 0.01, symmetric NMF (its denominator's
+// tiles shared out on `pool` when one is given). The matrix is only read.
+std::unique_ptr<DenseMatrix> buildMemberFactor(Matrix* similarity, int k, int maxIterations,
+                                               double beta, WorkPool* pool, DenominatorForm form);
+
+// clusterEnsembleNMF with the given settings.
+void clusterEnsembleNMFWith(const EnsembleSettings& settings, Matrix* similarity, char** ids,
+                            int members, int kMin, int kMax, int maxIterations, double beta,
+                            char* outFile, int maxLeaves);
+
+// Number of processors this process may run on (at least 1).
+int availableProcessors();
+
+#endif

@@ -1,0 +1,79 @@
+// The work pool: every index of a loop or a set of jobs runs exactly once,
+// jobs run their own loops while other threads help, and a pool of any size
+// (one thread included) does all the work before returning.
+
+#include "matrix/work_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class WorkPoolSizes : public testing::TestWithParam<int> {};
+
+TEST_P(WorkPoolSizes, ForEachRunsEveryIndexOnce) {
+    WorkPool pool(GetParam());
+    EXPECT_GE(pool.threads(), 1);
+    EXPECT_LE(pool.threads(), GetParam() < 1 ? 1 : GetParam());
+    for (int count : {0, 1, 2, 7, 300}) {
+        std::vector<std::atomic<int>> runs(count);
+        pool.forEach(count, [&](int i) { runs[i].fetch_add(1); });
+        for (int i = 0; i < count; i++) EXPECT_EQ(runs[i].load(), 1) << "count " << count << " index " << i;
+    }
+}
+
+// Jobs of unequal length, each running several loops of its own one after
+// another, as the ensemble members do; each loop's results are complete when
+// its forEach returns.
+TEST_P(WorkPoolSizes, JobsRunTheirLoopsToTheEnd) {
+    WorkPool pool(GetParam());
+    const int jobs = 9;
+    std::vector<std::atomic<int>> jobRuns(jobs);
+    std::vector<int> complete(jobs, 0);
+    pool.runJobs(jobs, [&](int j) {
+        jobRuns[j].fetch_add(1);
+        const int tiles = 1 + 5 * j;
+        for (int round = 0; round < 20; round++) {
+            std::vector<int> out(tiles, -1);
+            pool.forEach(tiles, [&](int t) { out[t] = t * round; });
+            bool whole = true;
+            for (int t = 0; t < tiles; t++) whole = whole && out[t] == t * round;
+            complete[j] += whole ? 1 : 0;
+        }
+    });
+    for (int j = 0; j < jobs; j++) {
+        EXPECT_EQ(jobRuns[j].load(), 1) << "job " << j;
+        EXPECT_EQ(complete[j], 20) << "job " << j;
+    }
+    pool.runJobs(0, [&](int) { ADD_FAILURE() << "no job to run"; });
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, WorkPoolSizes, testing::Values(0, 1, 2, 3, 8, 16));
+
+// With fewer jobs than threads, the threads left over help with the jobs'
+// loops: more than one thread runs the tasks of a single job.
+TEST(WorkPoolSharing, IdleThreadsHelpARunningJob) {
+    WorkPool pool(4);
+    if (pool.threads() < 2) GTEST_SKIP() << "no helper thread could be started";
+    std::set<std::thread::id> seen;
+    std::mutex lock;
+    pool.runJobs(1, [&](int) {
+        for (int round = 0; round < 200 && seen.size() < 2; round++) {
+            pool.forEach(64, [&](int) {
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    seen.insert(std::this_thread::get_id());
+                }
+                std::this_thread::yield();
+            });
+        }
+    });
+    EXPECT_GE(seen.size(), 2u);
+}
+
+}  // namespace
