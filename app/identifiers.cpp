@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "matrix/util.h"
+
 // White space that delimits a word: blank, tab, newline, carriage return,
 // vertical tab and form feed.
 static bool isBlankChar(char c) {
@@ -84,4 +86,34 @@ void freeIdentifiers(char** ids, int n) {
         delete[] ids[i];
     }
     delete[] ids;
+}
+
+char** loadIdentifiers(const char* idFile, int n) {
+    if (!fileExists(idFile)) {
+        return makeDefaultIdentifiers(n);
+    }
+    printf("Reading object identifiers from %s...", idFile);
+    FILE* in = fopen(idFile, "r");
+    if (in == NULL) {
+        // The file went away since it was found; treat it as missing.
+        printf("\n");
+        return makeDefaultIdentifiers(n);
+    }
+    char** ids = NULL;
+    int count = 0;
+    int blankLine = 0;
+    int result = readIdentifiers(in, n, &ids, &count, &blankLine);
+    fclose(in);
+    if (result == IDS_WRONG_COUNT) {
+        fprintf(stderr, "Invalid number of lines in id file %s (%d!=%d). Aborting.\n", idFile,
+                count, n);
+        return NULL;
+    }
+    if (result == IDS_EMPTY_IDENTIFIER) {
+        fprintf(stderr, "Empty identifier on line %d of id file %s. Aborting.\n", blankLine,
+                idFile);
+        return NULL;
+    }
+    printf("%d object identifiers.\n", n);
+    return ids;
 }

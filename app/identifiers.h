@@ -30,6 +30,11 @@ const int ID_PIECE_LENGTH = 79;
 // none).
 int readIdentifiers(FILE* in, int n, char*** ids, int* count, int* blankLine);
 
+// Gathers the identifiers of n objects from idFile, or makes the default ones
+// when it cannot be opened. Reports the reading on standard output. Returns
+// null after writing the failure line on standard error.
+char** loadIdentifiers(const char* idFile, int n);
+
 // "x1" to "xn" for rows 0 to n - 1.
 char** makeDefaultIdentifiers(int n);
 

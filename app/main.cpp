@@ -17,39 +17,6 @@
 #include "matrix/matrix.h"
 #include "matrix/util.h"
 
-// Gathers the identifiers of n objects from idFile, or makes the default ones
-// when it cannot be opened. Returns null after writing the failure line on
-// standard error.
-static char** loadIdentifiers(const char* idFile, int n) {
-    if (!fileExists(idFile)) {
-        return makeDefaultIdentifiers(n);
-    }
-    printf("Reading object identifiers from %s...", idFile);
-    FILE* in = fopen(idFile, "r");
-    if (in == NULL) {
-        // The file went away since it was found; treat it as missing.
-        printf("\n");
-        return makeDefaultIdentifiers(n);
-    }
-    char** ids = NULL;
-    int count = 0;
-    int blankLine = 0;
-    int result = readIdentifiers(in, n, &ids, &count, &blankLine);
-    fclose(in);
-    if (result == IDS_WRONG_COUNT) {
-        fprintf(stderr, "Invalid number of lines in id file %s (%d!=%d). Aborting.\n", idFile,
-                count, n);
-        return NULL;
-    }
-    if (result == IDS_EMPTY_IDENTIFIER) {
-        fprintf(stderr, "Empty identifier on line %d of id file %s. Aborting.\n", blankLine,
-                idFile);
-        return NULL;
-    }
-    printf("%d object identifiers.\n", n);
-    return ids;
-}
-
 // Runs one input file from loading to the written soft hierarchy. Returns 0,
 // or 1 after writing the failure line on standard error.
 static int processFile(const char* path, const struct tobrin_args_info* args_info) {
