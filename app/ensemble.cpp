@@ -8,6 +8,7 @@
 #include "app/tobrin.h"
 #include "clustering/clustering.h"
 #include "matrix/matrix.h"
+#include "matrix/memory_room.h"
 #include "matrix/util.h"
 
 void buildEnsembleMember(Matrix* similarity, int n, int k, int maxIterations, double beta,
@@ -23,7 +24,7 @@ void buildEnsembleMember(Matrix* similarity, int n, int k, int maxIterations, do
 
 void clusterEnsembleNMFWith(const EnsembleSettings& settings, Matrix* similarity, char** ids,
                             int members, int kMin, int kMax, int maxIterations, double beta,
-                            char* outFile, int maxLeaves) {
+                            OutputFile* output, int maxLeaves) {
     std::unique_ptr<Matrix> input(similarity);
     const int n = input->rows;
     printf("Initializing base clustering algorithm (beta=%.2f,maxIterations=%d)...\n", beta,
@@ -37,6 +38,10 @@ void clusterEnsembleNMFWith(const EnsembleSettings& settings, Matrix* similarity
     long long total = 0;
     for (int k : kValues) total += k;
     if (total > INT_MAX) throw std::bad_alloc();
+    // Work that cannot fit is refused before it starts.
+    if (!memoryWithinReach(ensembleMemoryNeed(settings, n, members, kValues.data()))) {
+        throw std::bad_alloc();
+    }
 
     printf("Generating %d ensemble members [kMin=%d,kMax=%d]", members, kMin, kMax);
     fflush(stdout);
@@ -60,7 +65,7 @@ void clusterEnsembleNMFWith(const EnsembleSettings& settings, Matrix* similarity
 
     printf("Applying min-max clustering to %d meta-clusters...\n", m);
     std::unique_ptr<MinMaxWriter> writer(
-        new MinMaxWriter(ids, n, basis.vectors(), outFile, maxLeaves));
+        new MinMaxWriter(ids, n, basis.vectors(), output, maxLeaves));
     writer->findClusters(meta.get(), 1);
     // The meta-similarity goes before the writer, then the vectors.
     meta.reset();
@@ -68,7 +73,7 @@ void clusterEnsembleNMFWith(const EnsembleSettings& settings, Matrix* similarity
 }
 
 void clusterEnsembleNMF(Matrix* similarity, char** ids, int members, int kMin, int kMax,
-                        int maxIterations, double beta, char* outFile, int maxLeaves) {
+                        int maxIterations, double beta, OutputFile* output, int maxLeaves) {
     clusterEnsembleNMFWith(fastEnsembleSettings(), similarity, ids, members, kMin, kMax,
-                           maxIterations, beta, outFile, maxLeaves);
+                           maxIterations, beta, output, maxLeaves);
 }

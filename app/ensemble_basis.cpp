@@ -177,6 +177,35 @@ private:
     int nextMember_ = 0;      // under placing_
 };
 
+double ensembleMemoryNeed(const EnsembleSettings& settings, int n, int members,
+                          const int* kValues) {
+    std::unordered_map<int, int> distinct;
+    double factorColumns = 0.0;
+    double basisVectors = 0.0;
+    int largestK = 0;
+    int jobs = 0;
+    for (int i = 0; i < members; i++) {
+        basisVectors += kValues[i];
+        if (kValues[i] > largestK) largestK = kValues[i];
+        if (!settings.reuseEqualMembers || distinct.emplace(kValues[i], i).second) {
+            factorColumns += kValues[i];
+            jobs++;
+        }
+    }
+    int threads = settings.threads > 0 ? settings.threads : availableProcessors();
+    double running = jobs < threads ? jobs : threads;
+    const double rows = n;
+    // Kept: every job's factor. While the members run: each running member
+    // holds about six n x k matrices besides its factor (the k-means or the
+    // NMF work, the product's copy of the factor, its accumulators).
+    // Afterwards: the meta-similarity of the m basis vectors and the
+    // clusterer's copy of it, m (m + 1) / 2 doubles each.
+    double kept = rows * factorColumns;
+    double runningWork = running * 6.0 * rows * largestK;
+    double meta = basisVectors * (basisVectors + 1.0);
+    return sizeof(double) * (kept + (runningWork > meta ? runningWork : meta));
+}
+
 EnsembleBasis buildEnsembleBasis(const EnsembleSettings& settings, Matrix* similarity, int members,
                                  const int* kValues, int maxIterations, double beta) {
     EnsemblePlan plan = planEnsemble(members, kValues, settings.reuseEqualMembers);

@@ -11,6 +11,7 @@
 #include "clustering/algorithms.h"
 #include "matrix/matrix.h"
 
+class OutputFile;
 class WorkPool;
 
 struct EnsembleSettings {
@@ -64,10 +65,16 @@ EnsembleBasis buildEnsembleBasis(const EnsembleSettings& settings, Matrix* simil
 std::unique_ptr<DenseMatrix> buildMemberFactor(Matrix* similarity, int k, int maxIterations,
                                                double beta, WorkPool* pool, DenominatorForm form);
 
+// Bytes an ensemble with these k values needs at its peak besides its input
+// matrix: the members' factors, the work of the members that run at once,
+// and later the meta-similarity with the clusterer's copy of it.
+double ensembleMemoryNeed(const EnsembleSettings& settings, int n, int members,
+                          const int* kValues);
+
 // clusterEnsembleNMF with the given settings.
 void clusterEnsembleNMFWith(const EnsembleSettings& settings, Matrix* similarity, char** ids,
                             int members, int kMin, int kMax, int maxIterations, double beta,
-                            char* outFile, int maxLeaves);
+                            OutputFile* output, int maxLeaves);
 
 // Number of processors this process may run on (at least 1).
 int availableProcessors();

@@ -13,13 +13,13 @@ constexpr size_t kPrefixBytes = 64;
 
 }  // namespace
 
-MinMaxWriter::MinMaxWriter(char** ids, int numObjects, double** vectors, const char* fileName,
+MinMaxWriter::MinMaxWriter(char** ids, int numObjects, double** vectors, OutputFile* output,
                            int maxLeaves)
     : MinMaxClusterer(),
       ids(ids),
       numObjects(numObjects),
       vectors(vectors),
-      fileName(fileName),
+      output(output),
       file(nullptr),
       maxLeaves(maxLeaves),
       nextNode(0),
@@ -34,9 +34,9 @@ MinMaxWriter::~MinMaxWriter() {
 }
 
 void MinMaxWriter::findClusters(Matrix* W, int minClusters) {
-    file = fopen(fileName, "w");
+    file = output->stream();
     if (file == nullptr) {
-        printf("Cannot open output file: '%s'\n", fileName);
+        printf("Cannot open output file: '%s'\n", output->name());
         return;
     }
 
@@ -49,16 +49,12 @@ void MinMaxWriter::findClusters(Matrix* W, int minClusters) {
 
     MinMaxClusterer::findClusters(W, minClusters);
 
-    // A full disk or an I/O error shows in the stream's error flag or in the
-    // final flush done by fclose; either way the file is incomplete.
-    bool failed = ferror(file) != 0;
-    if (fclose(file) != 0) failed = true;
+    // The file takes its final name only when every byte reached it.
     file = nullptr;
-    if (failed) {
-        printf("Cannot write output file: '%s'\n", fileName);
-        remove(fileName);
+    if (output->finish()) {
+        printf("Wrote soft hierarchy to file %s\n", output->name());
     } else {
-        printf("Wrote soft hierarchy to file %s\n", fileName);
+        printf("Cannot write output file: '%s'\n", output->name());
     }
 
     delete[] nodeOf;

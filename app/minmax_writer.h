@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/output_file.h"
 #include "clustering/algorithms.h"
 #include "matrix/matrix.h"
 
@@ -22,14 +23,15 @@
 // basis vectors, which are what the agglomeration clusters.
 class MinMaxWriter : private MinMaxClusterer {
 public:
-    // ids, vectors and fileName are borrowed and must outlive the writer.
-    MinMaxWriter(char** ids, int numObjects, double** vectors, const char* fileName, int maxLeaves);
+    // ids, vectors and output are borrowed and must outlive the writer; the
+    // output file has been created (OutputFile::create) by the caller.
+    MinMaxWriter(char** ids, int numObjects, double** vectors, OutputFile* output, int maxLeaves);
     // Releases the base clusterer's state; the stream and nodeOf are already
     // closed and released by findClusters.
     ~MinMaxWriter() override;
 
-    // Opens the file, writes the header, runs the agglomeration down to
-    // minClusters clusters and reports the result on standard output.
+    // Writes the header, runs the agglomeration down to minClusters clusters,
+    // finishes the output file and reports the result on standard output.
     void findClusters(Matrix* W, int minClusters) override;
 
 protected:
@@ -54,8 +56,8 @@ private:
     char** ids;
     int numObjects;
     double** vectors;
-    const char* fileName;
-    FILE* file;
+    OutputFile* output;
+    FILE* file;  // the output's stream while findClusters runs
     int maxLeaves;
     int nextNode;
     int* nodeOf;

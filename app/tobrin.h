@@ -2,17 +2,20 @@
 #define TOBRIN_APP_TOBRIN_H
 
 #include "app/minmax_writer.h"
+#include "app/output_file.h"
 #include "matrix/matrix.h"
 
 // Builds the NMF ensemble of one similarity matrix, its meta-similarity and
-// writes the soft hierarchy to outFile. Takes over and deletes `similarity`;
-// ids and outFile are borrowed. Members with equal k are built once, on
-// threads of their own; the result does not depend on the number of threads.
-// When memory runs out (a count of basis vectors beyond what an int holds
-// counts as such), everything made here is released, the matrix included,
-// and std::bad_alloc is thrown.
+// writes the soft hierarchy into the output file, which the caller has
+// created (OutputFile::create) and which is finished here. Takes over and
+// deletes `similarity`; ids and output are borrowed. Members with equal k are
+// built once, and members and the row tiles of their products run on all
+// the processors available; the result does not depend on their number.
+// When memory runs out, or the work would not fit (a count of basis vectors
+// beyond what an int holds counts as such), everything made here is
+// released, the matrix included, and std::bad_alloc is thrown.
 void clusterEnsembleNMF(Matrix* similarity, char** ids, int members, int kMin, int kMax,
-                        int maxIterations, double beta, char* outFile, int maxLeaves);
+                        int maxIterations, double beta, OutputFile* output, int maxLeaves);
 
 // One ensemble member over the n x n similarity matrix: the ordered start
 // into k clusters, kernel k-means, the partition matrix plus 0.01 as the

@@ -177,6 +177,8 @@ void normalizeZeroOne(Matrix* m);
 // max equals min.
 void normalizeMinMax(Matrix* m);
 bool isSymmetric(Matrix* m);
+// False when some element is NaN or infinite.
+bool allFinite(Matrix* m);
 void columnSums(Matrix* m, double* out);
 void rowSums(Matrix* m, double* out);
 void fillRandom(DenseMatrix* m);

@@ -111,6 +111,24 @@ double matrixMin(Matrix* m) {
     return s != nullptr ? sparseMin(s, shared) : matrixMinGeneric(m);
 }
 
+bool allFinite(Matrix* m) {
+    bool shared;
+    const CompRowMatrix* s = storedCellMatrix(m, &shared);
+    if (s != nullptr) {
+        // Positions that are not stored read 0.0.
+        for (int p = 0; p < s->rowptr[s->rows]; p++) {
+            if (!std::isfinite(s->values[p])) return false;
+        }
+        return true;
+    }
+    for (int i = 0; i < m->rows; i++) {
+        for (int j = 0; j < m->cols; j++) {
+            if (!std::isfinite(m->get(i, j))) return false;
+        }
+    }
+    return true;
+}
+
 double matrixMax(Matrix* m) {
     bool shared;
     const CompRowMatrix* s = storedCellMatrix(m, &shared);

@@ -146,8 +146,10 @@ TEST_P(EnsembleProgress, PrintsStepsAndDots) {
     char idText[4][3] = {"o1", "o2", "o3", "o4"};
     char* ids[4] = {idText[0], idText[1], idText[2], idText[3]};
 
+    OutputFile output(outName.data());
+    ASSERT_TRUE(output.create());
     testing::internal::CaptureStdout();
-    clusterEnsembleNMF(makeSymmetric(4, graded), ids, c.members, 2, 2, 0, 0.5, outName.data(), 100);
+    clusterEnsembleNMF(makeSymmetric(4, graded), ids, c.members, 2, 2, 0, 0.5, &output, 100);
     std::string printed = testing::internal::GetCapturedStdout();
 
     int m = 2 * c.members;
@@ -200,9 +202,11 @@ TEST(EnsembleOrder, MembersFollowEachOtherColumnByColumn) {
     for (int i = 0; i < n; i++) idStore.push_back("r" + std::to_string(i));
     for (std::string& s : idStore) ids.push_back(&s[0]);
 
+    OutputFile output(outName.data());
+    ASSERT_TRUE(output.create());
     testing::internal::CaptureStdout();
-    clusterEnsembleNMF(makeSymmetric(n, graded), ids.data(), members, kMin, kMax, 0, 0.5,
-                       outName.data(), 1000);
+    clusterEnsembleNMF(makeSymmetric(n, graded), ids.data(), members, kMin, kMax, 0, 0.5, &output,
+                       1000);
     testing::internal::GetCapturedStdout();
 
     std::string tree;
@@ -238,19 +242,20 @@ TEST(EnsembleOrder, MembersFollowEachOtherColumnByColumn) {
     EXPECT_EQ(seen, members);
 }
 
-// An output file that cannot be created is reported by the writer; the call
-// still returns normally after its usual progress.
+// An output file that could not be created is reported by the writer; the
+// call still returns normally after its usual progress, with the output not
+// finished.
 TEST(EnsembleOutputFailure, ReportsAndReturns) {
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
     std::string out = dir.file("no-such-dir/ens.tree");
-    std::vector<char> outName(out.begin(), out.end());
-    outName.push_back('\0');
     char idText[3][2] = {"a", "b", "c"};
     char* ids[3] = {idText[0], idText[1], idText[2]};
+    OutputFile output(out.c_str());
+    ASSERT_FALSE(output.create());
 
     testing::internal::CaptureStdout();
-    clusterEnsembleNMF(makeSymmetric(3, graded), ids, 2, 2, 2, 5, 0.5, outName.data(), 100);
+    clusterEnsembleNMF(makeSymmetric(3, graded), ids, 2, 2, 2, 5, 0.5, &output, 100);
     std::string printed = testing::internal::GetCapturedStdout();
 
     std::string tail = "Applying min-max clustering to 4 meta-clusters...\n"
@@ -258,6 +263,7 @@ TEST(EnsembleOutputFailure, ReportsAndReturns) {
     ASSERT_GE(printed.size(), tail.size());
     EXPECT_EQ(printed.substr(printed.size() - tail.size()), tail);
     EXPECT_EQ(printed.find("Time(sec)"), std::string::npos);
+    EXPECT_FALSE(output.finished());
 }
 
 }  // namespace

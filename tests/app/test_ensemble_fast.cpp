@@ -193,9 +193,11 @@ TreeRun runEnsemble(const EnsembleSettings& settings, int n, int groups, bool sy
 
     uniformInitialized = true;
     seedMT(seed);
+    OutputFile output(outName.data());
+    if (!output.create()) return r;
     testing::internal::CaptureStdout();
     clusterEnsembleNMFWith(settings, plantedNetwork(n, groups, symmetricStorage, 99), ids.data(), members, kMin,
-                           kMax, 150, 0.5, outName.data(), maxLeaves);
+                           kMax, 150, 0.5, &output, maxLeaves);
     std::string printed = testing::internal::GetCapturedStdout();
     // The file name differs from run to run; the wall-clock figures too.
     std::string::size_type at;

@@ -2,6 +2,8 @@
 // every kind of maxLeaves, flushing while the agglomeration runs, and the
 // failures to open or to write the output file.
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 
 #include "app/tobrin.h"
 #include "matrix/matrix.h"
+#include "tests/app/tool_runner.h"
 #include "tests/app/tree_test_support.h"
 
 namespace {
@@ -53,10 +56,13 @@ private:
 };
 
 // Runs one writer over the input; returns what it printed on standard output.
+// The output file is created first, as the pipeline does; when that fails
+// the writer reports it.
 std::string runWriter(WriterInput& in, const std::string& fileName, int maxLeaves) {
+    OutputFile output(fileName.c_str());
+    output.create();
     testing::internal::CaptureStdout();
-    MinMaxWriter* writer =
-        new MinMaxWriter(in.ids.data(), in.numObjects(), in.vectors.data(), fileName.c_str(), maxLeaves);
+    MinMaxWriter* writer = new MinMaxWriter(in.ids.data(), in.numObjects(), in.vectors.data(), &output, maxLeaves);
     writer->findClusters(&in.W, 1);
     delete writer;
     return testing::internal::GetCapturedStdout();
@@ -227,26 +233,29 @@ TEST(WriterNodes, EveryNodeNumberUsedOnceOverLongRun) {
     }
 }
 
-// The file's content reaches the disk at every merge line that leaves a
-// multiple of 25 clusters, while the agglomeration still runs.
+// The file's content reaches the disk (under its temporary name) at every
+// merge line that leaves a multiple of 25 clusters, while the agglomeration
+// still runs; the final name appears only at the end.
 class FlushProbe : public MinMaxWriter {
 public:
-    FlushProbe(WriterInput& in, const std::string& path)
-        : MinMaxWriter(in.ids.data(), in.numObjects(), in.vectors.data(), path.c_str(), 100),
-          path_(path) {}
+    FlushProbe(WriterInput& in, OutputFile* output)
+        : MinMaxWriter(in.ids.data(), in.numObjects(), in.vectors.data(), output, 100), output_(output) {}
 
     std::vector<std::string> onDiskAfterMerge;
+    bool finalNameSeenEarly = false;
 
 protected:
     void merge(Matrix* W, int a, int b, double score) override {
         MinMaxWriter::merge(W, a, b, score);
         std::string now;
-        treetest::readWholeFile(path_, &now);
+        treetest::readWholeFile(output_->temporaryName(), &now);
         onDiskAfterMerge.push_back(now);
+        struct stat st;
+        if (stat(output_->name(), &st) == 0) finalNameSeenEarly = true;
     }
 
 private:
-    std::string path_;
+    OutputFile* output_;
 };
 
 TEST(WriterFlush, FileHoldsEveryLineWhenTwentyFiveClustersRemain) {
@@ -255,11 +264,14 @@ TEST(WriterFlush, FileHoldsEveryLineWhenTwentyFiveClustersRemain) {
     std::string path = dir.file("flush.tree");
     WriterInput in = thirtyItems();
 
+    OutputFile output(path.c_str());
+    ASSERT_TRUE(output.create());
     testing::internal::CaptureStdout();
-    FlushProbe* probe = new FlushProbe(in, path);
+    FlushProbe* probe = new FlushProbe(in, &output);
     probe->findClusters(&in.W, 1);
     testing::internal::GetCapturedStdout();
     std::vector<std::string> seen = probe->onDiskAfterMerge;
+    EXPECT_FALSE(probe->finalNameSeenEarly);
     delete probe;
 
     ASSERT_EQ(seen.size(), 29u);
@@ -287,34 +299,72 @@ TEST(WriterOpenFailure, ReportsAndSkipsClustering) {
     EXPECT_NE(stat(path.c_str(), &st), 0);
 }
 
-// A device that refuses every write: the failure is reported instead of the
-// success line and the partial output (here the link) is removed. The small
-// run fails only when the stream is closed, the long one already at its
-// first flush.
-TEST(WriterWriteFailure, FullDeviceIsReportedAndOutputRemoved) {
+// Writing fails (a file size limit, as a full disk would): the failure is
+// reported instead of the success line, no partial output is left, and an
+// older file of the same name is kept. The small run fails only when the
+// stream is closed, the long one already at its first flush. Run in a child
+// process, which takes the limit.
+TEST(WriterWriteFailure, FailedWriteKeepsTheOlderFileAndLeavesNothing) {
     struct Case {
         const char* name;
         WriterInput (*input)();
     };
     const Case cases[] = {{"worked_example", workedExample}, {"thirty_items", thirtyItems}};
-    struct stat devFull;
-    if (stat("/dev/full", &devFull) != 0) GTEST_SKIP() << "/dev/full is not available";
-
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         ASSERT_TRUE(dir.ok());
         std::string path = dir.file("full.tree");
-        ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
-        WriterInput in = c.input();
-
-        std::string printed = runWriter(in, path, 100);
-
-        EXPECT_EQ(treetest::maskTimes(printed),
-                  "Time(sec): find=T merge=T\nCannot write output file: '" + path + "'\n");
-        struct stat st;
-        EXPECT_NE(lstat(path.c_str(), &st), 0) << "partial output left behind";
+        tool_runner::writeFile(path, "an older tree\n");
+        tool_runner::RunResult r = tool_runner::runInChild([&] {
+            // The limit holds for the run only; what the writer prints waits
+            // in the stream's buffer until it is lifted.
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit saved;
+            getrlimit(RLIMIT_FSIZE, &saved);
+            struct rlimit limit = {64, saved.rlim_max};
+            WriterInput in = c.input();
+            OutputFile output(path.c_str());
+            if (!output.create()) _exit(3);
+            setrlimit(RLIMIT_FSIZE, &limit);
+            MinMaxWriter* writer = new MinMaxWriter(in.ids.data(), in.numObjects(), in.vectors.data(), &output, 100);
+            writer->findClusters(&in.W, 1);
+            delete writer;
+            setrlimit(RLIMIT_FSIZE, &saved);
+            fflush(stdout);
+            _exit(0);
+        });
+        ASSERT_TRUE(r.exited) << "signal " << r.signal;
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(treetest::maskTimes(r.out), "Time(sec): find=T merge=T\nCannot write output file: '" + path + "'\n");
+        std::string kept;
+        ASSERT_TRUE(treetest::readWholeFile(path, &kept));
+        EXPECT_EQ(kept, "an older tree\n");
+        EXPECT_EQ(tool_runner::listDirectory(dir.path()), std::vector<std::string>{"full.tree"});
     }
+}
+
+// The final name is taken by a directory made while the tree was written:
+// reported as a write failure, and the temporary file goes. (A directory
+// there from the start already fails OutputFile::create.)
+TEST(WriterWriteFailure, FinalNameThatCannotBeReplaced) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::string path = dir.file("taken.tree");
+    WriterInput in = workedExample();
+    OutputFile output(path.c_str());
+    ASSERT_TRUE(output.create());
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+
+    testing::internal::CaptureStdout();
+    MinMaxWriter* writer = new MinMaxWriter(in.ids.data(), in.numObjects(), in.vectors.data(), &output, 100);
+    writer->findClusters(&in.W, 1);
+    delete writer;
+    std::string printed = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(treetest::maskTimes(printed), "Time(sec): find=T merge=T\nCannot write output file: '" + path + "'\n");
+    EXPECT_FALSE(output.finished());
+    EXPECT_EQ(tool_runner::listDirectory(dir.path()), std::vector<std::string>{"taken.tree"});
 }
 
 }  // namespace

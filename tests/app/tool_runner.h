@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,6 +46,16 @@ inline void writeFile(const std::string& path, const std::string& content) {
 inline bool pathExists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
+}
+
+// The names in a directory, sorted, without "." and "..".
+inline std::vector<std::string> listDirectory(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // A fresh directory under the system's temporary directory, removed with
@@ -129,9 +140,11 @@ inline RunResult runInChild(const std::function<void()>& body) {
 
 // Runs the executable at exe with the given arguments (argv[0] is "tobrin",
 // so its messages are predictable), in workDir as the current directory.
-// A non-zero memoryLimit caps the child's address space in bytes.
+// A non-zero memoryLimit caps the child's address space in bytes, a non-zero
+// fileSizeLimit the size of every file it writes (as a full disk would).
 inline RunResult runTool(const std::string& exe, const std::string& workDir,
-                         const std::vector<std::string>& args, rlim_t memoryLimit = 0) {
+                         const std::vector<std::string>& args, rlim_t memoryLimit = 0,
+                         rlim_t fileSizeLimit = 0) {
     TempDir capture;
     RunResult failed;
     if (!capture.ok()) {
@@ -157,13 +170,17 @@ inline RunResult runTool(const std::string& exe, const std::string& workDir,
         if (chdir(workDir.c_str()) != 0) {
             _exit(126);
         }
-        // One BLAS thread keeps the runs small and their memory use plain.
-        setenv("OPENBLAS_NUM_THREADS", "1", 1);
         if (memoryLimit != 0) {
             struct rlimit limit;
             limit.rlim_cur = memoryLimit;
             limit.rlim_max = memoryLimit;
             setrlimit(RLIMIT_AS, &limit);
+        }
+        if (fileSizeLimit != 0) {
+            struct rlimit limit;
+            limit.rlim_cur = fileSizeLimit;
+            limit.rlim_max = fileSizeLimit;
+            setrlimit(RLIMIT_FSIZE, &limit);
         }
         execv(exe.c_str(), argv.data());
         _exit(125);

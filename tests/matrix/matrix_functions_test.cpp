@@ -301,3 +301,37 @@ TEST(FillRandomTest, ValuesLieInUnitInterval) {
 }
 
 }  // namespace
+
+namespace {
+
+struct FiniteCase {
+    const char* name;
+    int n;
+    std::vector<std::vector<double>> upper;
+    bool finite;
+};
+
+// allFinite on the same matrix in every storage class: a NaN or an infinity
+// anywhere, diagonal or not, makes it false; absent cells read 0.0.
+TEST(AllFinite, SameAnswerInEveryStorage) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const FiniteCase cases[] = {
+        {"empty", 0, {}, true},
+        {"no stored cell", 3, {}, true},
+        {"finite with extremes", 3, {{0, 0, 1e308}, {0, 2, -1e308}, {1, 1, 4.9e-324}, {2, 2, -0.0}}, true},
+        {"NaN off the diagonal", 3, {{0, 0, 1.0}, {1, 2, kNaN}}, false},
+        {"NaN on the diagonal", 3, {{2, 2, kNaN}}, false},
+        {"plus infinity", 2, {{0, 1, inf}}, false},
+        {"minus infinity last", 4, {{0, 0, 0.5}, {1, 3, 0.25}, {3, 3, -inf}}, false},
+    };
+    for (const FiniteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FourStorages m(c.n, c.upper);
+        EXPECT_EQ(allFinite(m.symm.get()), c.finite);
+        EXPECT_EQ(allFinite(m.general.get()), c.finite);
+        EXPECT_EQ(allFinite(m.dense.get()), c.finite);
+        EXPECT_EQ(allFinite(m.packed.get()), c.finite);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "app/output_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// The temporary file being written, for the signal handler. The tool writes
+// one output at a time.
+std::atomic<const char*> unfinished{nullptr};
+
+extern "C" void removeUnfinishedAndDie(int sig) {
+    const char* path = unfinished.load();
+    if (path != nullptr) unlink(path);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+}  // namespace
+
+void removeUnfinishedOutputOnSignals() {
+    static_assert(std::atomic<const char*>::is_always_lock_free,
+                  "the signal handler reads the path without a lock");
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = removeUnfinishedAndDie;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old;
+        // A signal the caller of the tool chose to ignore stays ignored.
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &action, nullptr);
+    }
+}
+
+OutputFile::OutputFile(const char* finalName) : finalName_(finalName) {}
+
+OutputFile::~OutputFile() { discard(); }
+
+bool OutputFile::create() {
+    discard();
+    finished_ = false;
+    // A directory cannot be replaced by the file; better said now than after
+    // the work.
+    struct stat st;
+    if (stat(finalName_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+    // ".<file name>.<pid>.<attempt>.tmp" beside the final name: hidden, and
+    // never a name the tool writes for an input.
+    std::string::size_type slash = finalName_.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : finalName_.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? finalName_ : finalName_.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; attempt++) {
+        std::string candidate = dir + "." + base + "." + std::to_string(getpid()) + "." +
+                                std::to_string(attempt) + ".tmp";
+        // Mode 0666 less the umask, as a file opened with fopen gets.
+        int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        stream_ = fdopen(fd, "w");
+        if (stream_ == nullptr) {
+            close(fd);
+            unlink(candidate.c_str());
+            return false;
+        }
+        tempName_ = candidate;
+        unfinished.store(tempName_.c_str());
+        return true;
+    }
+    return false;
+}
+
+bool OutputFile::finish() {
+    if (stream_ == nullptr) return false;
+    // A full disk or an I/O error shows in the stream's error flag or in the
+    // final flush done by fclose.
+    bool ok = ferror(stream_) == 0;
+    if (fclose(stream_) != 0) ok = false;
+    stream_ = nullptr;
+    if (ok && rename(tempName_.c_str(), finalName_.c_str()) != 0) ok = false;
+    if (!ok) {
+        discard();
+        return false;
+    }
+    unfinished.store(nullptr);
+    tempName_.clear();
+    finished_ = true;
+    return true;
+}
+
+void OutputFile::discard() {
+    if (stream_ != nullptr) {
+        fclose(stream_);
+        stream_ = nullptr;
+    }
+    if (!tempName_.empty()) {
+        unfinished.store(nullptr);
+        unlink(tempName_.c_str());
+        tempName_.clear();
+    }
+}

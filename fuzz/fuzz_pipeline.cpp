@@ -1,0 +1,121 @@
+// libFuzzer target for the whole run of one input file: loading, checks,
+// normalisation, identifiers, output file, ensemble and soft-hierarchy
+// writer. The first six bytes choose small option values (members, kmin,
+// kmax, iters, beta, maxleaves); the rest is the matrix file, and after a
+// line "%%ids" the identifier file. Matrices above 200 rows are passed over
+// (the work grows with the square of the rows). A finished run must leave
+// exactly its tree, complete; any other run nothing at all.
+//
+// Run from the repository root, e.g.:
+//   build-fuzz/fuzz/fuzz_pipeline -max_total_time=30 fuzz/corpus/pipeline
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/process_file.h"
+#include "app/tobrinargs.h"
+#include "io/mmio.h"
+
+namespace {
+
+const int kMaxRows = 200;
+
+std::vector<std::string> filesHere() {
+    std::vector<std::string> names;
+    DIR* dir = opendir(".");
+    if (dir == nullptr) abort();
+    while (struct dirent* e = readdir(dir)) {
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    }
+    closedir(dir);
+    return names;
+}
+
+void writeFile(const char* name, const std::string& text) {
+    FILE* f = fopen(name, "w");
+    if (f == nullptr) abort();
+    fwrite(text.data(), 1, text.size(), f);
+    if (fclose(f) != 0) abort();
+}
+
+// Rows and columns the file announces, when its banner and size line read.
+bool smallEnough(const std::string& matrix) {
+    FILE* f = fmemopen(const_cast<char*>(matrix.data()), matrix.size(), "r");
+    if (f == nullptr) return false;
+    typecode code;
+    int rows = 0, cols = 0, entries = 0;
+    bool ok = mm_read_banner(f, code) == 0 && mm_read_mtx_crd_size(f, &rows, &cols, &entries) == 0;
+    fclose(f);
+    return !ok || (rows <= kMaxRows && cols <= kMaxRows);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The run's progress is not needed; its files go to a directory of their own.
+    if (freopen("/dev/null", "w", stdout) == nullptr) abort();
+    char pattern[] = "/tmp/tobrin-fuzz-pipeline-XXXXXX";
+    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 6) return 0;
+    std::string text(reinterpret_cast<const char*>(data + 6), size - 6);
+    std::string matrix = text;
+    std::string ids;
+    bool withIds = false;
+    std::string::size_type split = text.find("\n%%ids\n");
+    if (split != std::string::npos) {
+        matrix = text.substr(0, split + 1);
+        ids = text.substr(split + 7);
+        withIds = true;
+    }
+    if (!smallEnough(matrix)) return 0;
+
+    struct tobrin_args_info args;
+    cmdline_parser_init(&args);
+    args.members_arg = data[0] % 5;
+    args.kmin_arg = 1 + data[1] % 4;
+    args.kmax_arg = args.kmin_arg + data[2] % 4;
+    args.iters_arg = data[3] % 21;
+    args.beta_arg = (data[4] % 11) / 10.0;
+    args.maxleaves_arg = data[5] % 12;
+
+    for (const std::string& name : filesHere()) unlink(name.c_str());
+    writeFile("in.mtx", matrix);
+    if (withIds) writeFile("in.ids", ids);
+
+    FileResult result = FILE_ABORT;
+    try {
+        result = processFile("in.mtx", &args);
+    } catch (const std::bad_alloc&) {
+    }
+    cmdline_parser_free(&args);
+
+    std::string tree = "in." + std::to_string(args.members_arg) + ".k" + std::to_string(args.kmin_arg) + "_" +
+                       std::to_string(args.kmax_arg) + ".tree";
+    std::vector<std::string> left = filesHere();
+    size_t inputs = withIds ? 2 : 1;
+    if (result == FILE_OUTPUT_FAILED) abort();
+    if (result == FILE_DONE) {
+        if (left.size() != inputs + 1) abort();
+        FILE* f = fopen(tree.c_str(), "r");
+        if (f == nullptr) abort();
+        char head[9] = {0};
+        if (fread(head, 1, 8, f) != 8 || strcmp(head, "objects\t") != 0) abort();
+        if (fseek(f, -1, SEEK_END) != 0 || fgetc(f) != '\n') abort();
+        fclose(f);
+    } else if (left.size() != inputs) {
+        abort();
+    }
+    return 0;
+}
