@@ -1,6 +1,7 @@
 #include "app/output_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,25 @@ extern "C" void removeUnfinishedAndDie(int sig) {
     signal(sig, SIG_DFL);
     raise(sig);
 }
+
+// Holds back the signals that remove the unfinished file while the file and
+// the handler's view of it change together (only the calling thread exists
+// at those moments).
+class SignalsHeldBack {
+public:
+    SignalsHeldBack() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+        pthread_sigmask(SIG_BLOCK, &set, &saved_);
+    }
+    ~SignalsHeldBack() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+    SignalsHeldBack(const SignalsHeldBack&) = delete;
+    SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
+
+private:
+    sigset_t saved_;
+};
 
 }  // namespace
 
@@ -58,6 +78,7 @@ bool OutputFile::create() {
     for (int attempt = 0; attempt < 100; attempt++) {
         std::string candidate = dir + "." + base + "." + std::to_string(getpid()) + "." +
                                 std::to_string(attempt) + ".tmp";
+        SignalsHeldBack held;
         // Mode 0666 less the umask, as a file opened with fopen gets.
         int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
@@ -84,8 +105,12 @@ bool OutputFile::finish() {
     bool ok = ferror(stream_) == 0;
     if (fclose(stream_) != 0) ok = false;
     stream_ = nullptr;
-    if (ok && rename(tempName_.c_str(), finalName_.c_str()) != 0) ok = false;
     if (!ok) {
+        discard();
+        return false;
+    }
+    SignalsHeldBack held;
+    if (rename(tempName_.c_str(), finalName_.c_str()) != 0) {
         discard();
         return false;
     }
@@ -101,6 +126,7 @@ void OutputFile::discard() {
         stream_ = nullptr;
     }
     if (!tempName_.empty()) {
+        SignalsHeldBack held;
         unfinished.store(nullptr);
         unlink(tempName_.c_str());
         tempName_.clear();
