@@ -1,5 +1,6 @@
 // libFuzzer target for readSparseMatrix: each input is written to a temporary
-// file and read; a matrix that comes back must have a sound structure.
+// file and read; a matrix that comes back must have a sound structure, and
+// std::bad_alloc (a matrix the memory cannot hold) is an accepted outcome.
 //
 // Run from the repository root, e.g.:
 //   build-fuzz/fuzz/fuzz_read_sparse -max_total_time=30 fuzz/corpus/read_sparse
@@ -7,7 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "io/io.h"
@@ -18,24 +21,43 @@ namespace {
 
 char g_path[] = "/tmp/tobrin_fuzz_read_sparse_XXXXXX";
 
-// Files may announce any number of rows and columns; a large matrix with few
-// entries is valid and only costs memory (one row offset per row). Such
-// inputs are skipped, so that the fuzzer hunts parsing faults rather than
-// allocation sizes that a file may legitimately ask for.
-const int kMaxDimension = 1 << 16;
+// The address space is limited to what the process holds at the start plus
+// this budget, so that the reader refuses a matrix beyond it (std::bad_alloc)
+// before allocating for it.
+const rlim_t kBudget = rlim_t(512) << 20;
+
+// Files may announce any number of rows; a matrix of many rows and few
+// entries is valid and only costs memory (row offsets and the work arrays of
+// building, several ints per row). Up to kMaxRows rows are read. Beyond
+// kRefusedRows rows the row offsets alone exceed four times the budget, so
+// the reader must refuse the file, as invalid or with std::bad_alloc; those
+// are read too. The matrices in between would be built at full size, which
+// costs a fuzz run gigabytes: they are skipped.
+const int kMaxRows = 1 << 16;
+const int kRefusedRows = 1 << 29;
 
 void removeTempFile() { unlink(g_path); }
 
-bool announcesHugeMatrix() {
+// Bytes of address space the process holds now, or 0 when unknown.
+rlim_t addressSpaceInUse() {
+    FILE* f = fopen("/proc/self/statm", "r");
+    if (f == nullptr) return 0;
+    unsigned long pages = 0;
+    if (fscanf(f, "%lu", &pages) != 1) pages = 0;
+    fclose(f);
+    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+bool announcesLargeBuildableMatrix() {
     FILE* f = fopen(g_path, "r");
     if (f == nullptr) return false;
     typecode code;
     int rows = 0, cols = 0, entries = 0;
-    bool huge = mm_read_banner(f, code) == MM_SUCCESS &&
-                mm_read_mtx_crd_size(f, &rows, &cols, &entries) == MM_SUCCESS &&
-                (rows > kMaxDimension || cols > kMaxDimension);
+    bool large = mm_read_banner(f, code) == MM_SUCCESS &&
+                 mm_read_mtx_crd_size(f, &rows, &cols, &entries) == MM_SUCCESS && rows > kMaxRows &&
+                 rows <= kRefusedRows;
     fclose(f);
-    return huge;
+    return large;
 }
 
 // Structure every matrix from the reader must have.
@@ -67,6 +89,13 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     atexit(removeTempFile);
     // The reader's messages go to standard output; keep them out of the log.
     if (freopen("/dev/null", "w", stdout) == nullptr) abort();
+    rlim_t inUse = addressSpaceInUse();
+    struct rlimit limit;
+    if (inUse == 0 || getrlimit(RLIMIT_AS, &limit) != 0) abort();
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > inUse + kBudget) {
+        limit.rlim_cur = inUse + kBudget;
+        if (setrlimit(RLIMIT_AS, &limit) != 0) abort();
+    }
     return 0;
 }
 
@@ -76,9 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0 && fwrite(data, 1, size, f) != size) abort();
     fclose(f);
 
-    if (announcesHugeMatrix()) return 0;
+    if (announcesLargeBuildableMatrix()) return 0;
 
-    Matrix* m = readSparseMatrix(g_path);
+    Matrix* m = nullptr;
+    try {
+        m = readSparseMatrix(g_path);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
     if (m != nullptr) checkMatrix(m);
     delete m;
     return 0;

@@ -3,8 +3,9 @@
 
 // Internal to io/: what the matrix readers share at the start of a file.
 
-#include <cstdio>
+#include <cstddef>
 
+#include "io/holders.h"
 #include "io/mmio.h"
 
 // True for a coordinate matrix with real or integer entries: every entry is
@@ -16,11 +17,11 @@ inline bool isReadableCoordinateType(const typecode code) {
 // Opens a matrix file and reads its banner and size line. Returns the open
 // stream, positioned at the first entry, with the type code and the three
 // sizes filled in; or, after printing the reader's message for a missing or
-// invalid file (including any type other than real or integer coordinates
-// and negative sizes), null.
-FILE* openCoordinateFile(const char* path, typecode code, int* rows, int* cols, int* entries);
+// invalid file (including any type other than real or integer coordinates,
+// negative sizes and a row or column count of INT_MAX), null.
+FileHolder openCoordinateFile(const char* path, typecode code, int* rows, int* cols, int* entries);
 
-// Prints the invalid-file message, closes the stream and returns null.
-std::nullptr_t invalidCoordinateFile(FILE* f, const char* path);
+// Prints the invalid-file message and returns null.
+std::nullptr_t invalidCoordinateFile(const char* path);
 
 #endif

@@ -6,6 +6,10 @@
 //
 // Arrays and strings handed out by these routines are allocated with malloc
 // and belong to the caller, who releases them with free.
+//
+// Every integer these routines read (sizes, indices) must fit in an int;
+// one that does not makes the input unusable (MM_EARLY_END, -1 for
+// mm_read_unsymmetric_sparse).
 
 #include <cstdio>
 
@@ -31,7 +35,8 @@ enum {
 int mm_read_banner(FILE* f, typecode code);
 
 // Skips comment lines and reads the numbers of rows, columns and entries.
-// All three are 0 until they are read. Returns MM_SUCCESS or MM_EARLY_END.
+// All three are 0 until they are read. Returns MM_SUCCESS or MM_EARLY_END
+// (also when an integer read on the way does not fit in an int).
 int mm_read_mtx_crd_size(FILE* f, int* rows, int* cols, int* entries);
 
 // As mm_read_mtx_crd_size, with the two integers of an array file.
@@ -49,8 +54,9 @@ char* mm_strdup(const char* s);
 
 // Reads one coordinate entry according to the field letter of code (indices
 // as the file gives them, counted from 1). Returns MM_SUCCESS, MM_EARLY_END
-// when the entry is incomplete, or MM_UNSUPPORTED for a field other than
-// complex, real and pattern (nothing is read then).
+// when the entry is incomplete or an index does not fit in an int (the
+// numbers before it are stored, it and the rest are not), or MM_UNSUPPORTED
+// for a field other than complex, real and pattern (nothing is read then).
 int mm_read_mtx_crd_entry(FILE* f, int* row, int* col, double* real, double* imag,
                           const typecode code);
 
@@ -66,12 +72,15 @@ int mm_read_mtx_crd_data(FILE* f, int rows, int cols, int entries, int* rowIdx, 
 // value array (null for pattern). Returns MM_SUCCESS, MM_CANNOT_OPEN,
 // MM_EARLY_END, MM_NO_BANNER or MM_UNSUPPORTED (also for integer fields, with
 // nothing handed out). The array pointers are null unless handed out.
+// Throws std::bad_alloc, with nothing handed out and the file closed, when
+// the arrays for the announced entries cannot be held in memory.
 int mm_read_mtx_crd(const char* path, int* rows, int* cols, int* entries, int** rowIdx,
                     int** colIdx, double** values, typecode code);
 
 // Reads a whole real coordinate file as stored, indices counted from 0.
 // Note the order: values before the index arrays. Returns 0, or -1 on any
-// failure (then nothing is handed out and the pointers are null).
+// failure (then nothing is handed out and the pointers are null). Throws
+// std::bad_alloc as mm_read_mtx_crd does.
 int mm_read_unsymmetric_sparse(const char* path, int* rows, int* cols, int* entries,
                                double** values, int** rowIdx, int** colIdx);
 

@@ -1,22 +1,41 @@
 #include <cstdio>
 
 #include "io/mmio.h"
+#include "io/mmio_limits.h"
 
 int mm_read_mtx_crd_entry(FILE* f, int* row, int* col, double* real, double* imag,
                           const typecode code) {
+    long long index[2] = {0, 0};
+    double value[2] = {0.0, 0.0};
+    int wanted;
+    int found;
     switch (code[2]) {
         case 'C':
-            if (fscanf(f, "%d %d %lg %lg", row, col, real, imag) != 4) return MM_EARLY_END;
-            return MM_SUCCESS;
+            wanted = 4;
+            found = fscanf(f, "%lld %lld %lg %lg", &index[0], &index[1], &value[0], &value[1]);
+            break;
         case 'R':
-            if (fscanf(f, "%d %d %lg\n", row, col, real) != 3) return MM_EARLY_END;
-            return MM_SUCCESS;
+            wanted = 3;
+            found = fscanf(f, "%lld %lld %lg\n", &index[0], &index[1], &value[0]);
+            break;
         case 'P':
-            if (fscanf(f, "%d %d", row, col) != 2) return MM_EARLY_END;
-            return MM_SUCCESS;
+            wanted = 2;
+            found = fscanf(f, "%lld %lld", &index[0], &index[1]);
+            break;
         default:
             return MM_UNSUPPORTED;
     }
+
+    // The numbers read are handed out in order, up to the first index that
+    // does not fit in an int.
+    int usable = found < 0 ? 0 : found;
+    if (usable > 0 && !fitsInt(index[0])) usable = 0;
+    if (usable > 1 && !fitsInt(index[1])) usable = 1;
+    if (usable > 0) *row = static_cast<int>(index[0]);
+    if (usable > 1) *col = static_cast<int>(index[1]);
+    if (usable > 2) *real = value[0];
+    if (usable > 3) *imag = value[1];
+    return usable == wanted ? MM_SUCCESS : MM_EARLY_END;
 }
 
 int mm_read_mtx_crd_data(FILE* f, int /*rows*/, int /*cols*/, int entries, int* rowIdx,

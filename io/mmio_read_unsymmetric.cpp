@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "io/holders.h"
 #include "io/mmio.h"
 #include "io/mmio_limits.h"
 
@@ -10,14 +11,13 @@ int mm_read_unsymmetric_sparse(const char* path, int* rows, int* cols, int* entr
     *rowIdx = NULL;
     *colIdx = NULL;
 
-    FILE* f = fopen(path, "r");
-    if (f == NULL) return -1;
+    FileHolder f(fopen(path, "r"));
+    if (!f) return -1;
 
     typecode code;
-    if (mm_read_banner(f, code) != MM_SUCCESS) {
+    if (mm_read_banner(f.get(), code) != MM_SUCCESS) {
         printf("mm_read_unsymetric: Could not process Matrix Market banner ");
         printf(" in file [%s]\n", path);
-        fclose(f);
         return -1;
     }
 
@@ -26,47 +26,42 @@ int mm_read_unsymmetric_sparse(const char* path, int* rows, int* cols, int* entr
         fprintf(stderr, "Sorry, this application does not support ");
         fprintf(stderr, "Market Market type: [%s]\n", text != NULL ? text : "");
         free(text);
-        fclose(f);
         return -1;
     }
 
     int m = 0, n = 0, nz = 0;
     // Negative sizes, or more entries than the rest of the file could hold,
     // cannot be parsed into arrays either.
-    if (mm_read_mtx_crd_size(f, &m, &n, &nz) != MM_SUCCESS || m < 0 || n < 0 || nz < 0 ||
-        !entriesCanFit(f, nz, 3)) {
+    if (mm_read_mtx_crd_size(f.get(), &m, &n, &nz) != MM_SUCCESS || m < 0 || n < 0 || nz < 0 ||
+        !entriesCanFit(f.get(), nz, 3)) {
         fprintf(stderr, "read_unsymmetric_sparse(): could not parse matrix size.\n");
-        fclose(f);
         return -1;
     }
 
     size_t count = static_cast<size_t>(nz);
-    int* rowArray = static_cast<int*>(malloc(count * sizeof(int)));
-    int* colArray = static_cast<int*>(malloc(count * sizeof(int)));
-    double* valueArray = static_cast<double*>(malloc(count * sizeof(double)));
+    requireMemory(static_cast<double>(count) * (2.0 * sizeof(int) + sizeof(double)));
+    MallocArray<int> rowArray(mallocArray<int>(count));
+    MallocArray<int> colArray(mallocArray<int>(count));
+    MallocArray<double> valueArray(mallocArray<double>(count));
 
     // Every entry must scan whole, with its indices within the announced
-    // rows and columns: arrays holding values that were never read, or
-    // positions outside the matrix, are not handed out.
+    // rows and columns (so within int): arrays holding values that were
+    // never read, or positions outside the matrix, are not handed out.
     for (int e = 0; e < nz; ++e) {
-        if (fscanf(f, "%d %d %lg\n", &rowArray[e], &colArray[e], &valueArray[e]) != 3 ||
-            rowArray[e] < 1 || rowArray[e] > m || colArray[e] < 1 || colArray[e] > n) {
-            free(rowArray);
-            free(colArray);
-            free(valueArray);
-            fclose(f);
+        long long r, c;
+        if (fscanf(f.get(), "%lld %lld %lg\n", &r, &c, &valueArray[e]) != 3 || r < 1 || r > m ||
+            c < 1 || c > n) {
             return -1;
         }
-        rowArray[e]--;
-        colArray[e]--;
+        rowArray[e] = static_cast<int>(r - 1);
+        colArray[e] = static_cast<int>(c - 1);
     }
-    fclose(f);
 
     *rows = m;
     *cols = n;
     *entries = nz;
-    *values = valueArray;
-    *rowIdx = rowArray;
-    *colIdx = colArray;
+    *values = valueArray.release();
+    *rowIdx = rowArray.release();
+    *colIdx = colArray.release();
     return 0;
 }

@@ -9,24 +9,32 @@ namespace {
 // integers: from the first other line when it holds them all, else from the
 // text after that line, across line ends. Text there that is not an integer
 // ends the search with MM_EARLY_END, as does the end of the input: no number
-// of further scans could get past it.
+// of further scans could get past it. So does an integer read on the way
+// that does not fit in an int.
 int readSizeIntegers(FILE* f, int count, int* a, int* b, int* c) {
     char line[MM_LINE_BUFFER];
     do {
         if (fgets(line, MM_LINE_BUFFER, f) == NULL) return MM_EARLY_END;
     } while (line[0] == '%');
 
-    int x = 0, y = 0, z = 0;
-    int found = (count == 3) ? sscanf(line, "%d %d %d", &x, &y, &z)
-                             : sscanf(line, "%d %d", &x, &y);
-    if (found != count) {
-        x = y = z = 0;
-        found = (count == 3) ? fscanf(f, "%d %d %d", &x, &y, &z) : fscanf(f, "%d %d", &x, &y);
-        if (found != count) return MM_EARLY_END;
+    long long v[3] = {0, 0, 0};
+    int found = (count == 3) ? sscanf(line, "%lld %lld %lld", &v[0], &v[1], &v[2])
+                             : sscanf(line, "%lld %lld", &v[0], &v[1]);
+    for (int k = 0; k < found; ++k) {
+        if (!fitsInt(v[k])) return MM_EARLY_END;
     }
-    *a = x;
-    *b = y;
-    if (count == 3) *c = z;
+    if (found != count) {
+        v[0] = v[1] = v[2] = 0;
+        found = (count == 3) ? fscanf(f, "%lld %lld %lld", &v[0], &v[1], &v[2])
+                             : fscanf(f, "%lld %lld", &v[0], &v[1]);
+        if (found != count) return MM_EARLY_END;
+        for (int k = 0; k < count; ++k) {
+            if (!fitsInt(v[k])) return MM_EARLY_END;
+        }
+    }
+    *a = static_cast<int>(v[0]);
+    *b = static_cast<int>(v[1]);
+    if (count == 3) *c = static_cast<int>(v[2]);
     return MM_SUCCESS;
 }
 

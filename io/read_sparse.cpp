@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <vector>
 
 #include "io/coordinate_file.h"
 #include "io/io.h"
@@ -17,51 +18,38 @@ const int kMinBytesPerEntry = 3;
 
 // The triples read so far, indices counted from 0.
 struct Triples {
-    int count = 0;
-    int capacity = 0;
-    int* rows = nullptr;
-    int* cols = nullptr;
-    double* values = nullptr;
+    std::vector<int> rows;
+    std::vector<int> cols;
+    std::vector<double> values;
 
+    int count() const { return static_cast<int>(rows.size()); }
+
+    // Room for n triples in all, checked against the memory within reach.
     void reserve(int n) {
-        int* newRows = new int[n];
-        int* newCols = new int[n];
-        double* newValues = new double[n];
-        for (int e = 0; e < count; ++e) {
-            newRows[e] = rows[e];
-            newCols[e] = cols[e];
-            newValues[e] = values[e];
-        }
-        release();
-        rows = newRows;
-        cols = newCols;
-        values = newValues;
-        capacity = n;
+        requireMemory(static_cast<double>(n) * (2.0 * sizeof(int) + sizeof(double)));
+        rows.reserve(n);
+        cols.reserve(n);
+        values.reserve(n);
     }
 
     // Grows towards `limit` entries, doubling the room each time.
     void append(int r, int c, double v, int limit) {
-        if (count == capacity) {
+        int capacity = static_cast<int>(rows.capacity());
+        if (count() == capacity) {
             int n = (capacity > limit / 2) ? limit : 2 * capacity;
             if (n < 1) n = 1;
             reserve(n);
         }
-        rows[count] = r;
-        cols[count] = c;
-        values[count] = v;
-        ++count;
-    }
-
-    void release() {
-        delete[] rows;
-        delete[] cols;
-        delete[] values;
+        rows.push_back(r);
+        cols.push_back(c);
+        values.push_back(v);
     }
 };
 
-Matrix* invalidFile(FILE* f, const char* path, Triples* triples) {
-    triples->release();
-    return invalidCoordinateFile(f, path);
+// Bytes of the arrays of a sparse matrix: the row offsets, and a column
+// index and a value per stored cell.
+double sparseMatrixBytes(int rows, int cells) {
+    return (rows + 1.0) * sizeof(int) + static_cast<double>(cells) * (sizeof(int) + sizeof(double));
 }
 
 }  // namespace
@@ -69,43 +57,45 @@ Matrix* invalidFile(FILE* f, const char* path, Triples* triples) {
 Matrix* readSparseMatrix(const char* path) {
     typecode code;
     int rows, cols, entries;
-    FILE* f = openCoordinateFile(path, code, &rows, &cols, &entries);
-    if (f == NULL) return nullptr;
+    FileHolder f = openCoordinateFile(path, code, &rows, &cols, &entries);
+    if (!f) return nullptr;
 
     // The entry count is taken on trust only as far as the file can hold
     // that many entries; a pipe of unknown length gets room step by step.
-    Triples triples;
-    if (bytesLeftInFile(f) >= 0) {
-        if (!entriesCanFit(f, entries, kMinBytesPerEntry)) return invalidCoordinateFile(f, path);
-        triples.reserve(entries);
-    } else {
-        triples.reserve(entries < kInitialEntries ? entries : kInitialEntries);
+    bool knownLength = bytesLeftInFile(f.get()) >= 0;
+    if (knownLength && !entriesCanFit(f.get(), entries, kMinBytesPerEntry)) {
+        return invalidCoordinateFile(path);
     }
+    // The row offsets are sized by the size line alone: a matrix whose
+    // offsets cannot be held is refused before any entry is read.
+    requireMemory(sparseMatrixBytes(rows, 0));
+    Triples triples;
+    triples.reserve((knownLength || entries < kInitialEntries) ? entries : kInitialEntries);
 
     bool symmetric = (code[3] == 'S');
     for (int e = 0; e < entries; ++e) {
-        int r, c;
+        long long r, c;
         double v;
-        if (fscanf(f, "%d %d %lf\n", &r, &c, &v) != 3) return invalidFile(f, path, &triples);
-        if (r < 1 || r > rows || c < 1 || c > cols) return invalidFile(f, path, &triples);
+        if (fscanf(f.get(), "%lld %lld %lf\n", &r, &c, &v) != 3) return invalidCoordinateFile(path);
+        // Within the matrix, so within int as well.
+        if (r < 1 || r > rows || c < 1 || c > cols) return invalidCoordinateFile(path);
         if (symmetric && r > c) {
             // Stored in the upper triangle, whichever triangle the file lists;
             // the folded cell must still lie within the matrix.
-            int t = r;
+            long long t = r;
             r = c;
             c = t;
-            if (c > cols) return invalidFile(f, path, &triples);
+            if (c > cols) return invalidCoordinateFile(path);
         }
-        triples.append(r - 1, c - 1, v, entries);
+        triples.append(static_cast<int>(r - 1), static_cast<int>(c - 1), v, entries);
     }
+    f.reset();
 
-    Matrix* m;
+    requireMemory(sparseMatrixBytes(rows, triples.count()));
     if (symmetric) {
-        m = new SymmCompRowMatrix(rows, cols, entries, triples.rows, triples.cols, triples.values);
-    } else {
-        m = new CompRowMatrix(rows, cols, entries, triples.rows, triples.cols, triples.values);
+        return new SymmCompRowMatrix(rows, cols, triples.count(), triples.rows.data(),
+                                     triples.cols.data(), triples.values.data());
     }
-    fclose(f);
-    triples.release();
-    return m;
+    return new CompRowMatrix(rows, cols, triples.count(), triples.rows.data(), triples.cols.data(),
+                             triples.values.data());
 }

@@ -17,7 +17,7 @@ CompRowMatrix::CompRowMatrix(int nrows, int ncols, int ntriples,
     }
 #endif
 
-    rowptr = new int[nrows + 1];
+    rowptr = new int[static_cast<std::size_t>(nrows) + 1];
     colind = new int[ntriples];
 
     // Number of triples per row.

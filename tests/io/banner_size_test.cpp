@@ -1,5 +1,6 @@
 // The banner and size-line readers, alone and as readSparseMatrix sees them.
 
+#include <climits>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -99,6 +100,24 @@ const HeaderCase kHeaderCases[] = {
          "\n2 2 0\n",
      0, "MCRG", 0, 2, 2, 0, true},
     {"NegativeSizesAreRead", std::string(kRealGeneral) + "-1 3 -2\n", 0, "MCRG", 0, -1, 3, -2, false},
+    // Every integer read must fit in an int; the limits themselves do (a row
+    // count of INT_MAX is then refused by the matrix readers).
+    {"IntLimitsAreRead", std::string(kRealGeneral) + "2147483647 -2147483648 2147483646\n", 0, "MCRG", 0,
+     INT_MAX, INT_MIN, INT_MAX - 1, false},
+    {"IntMaxRowsAndColumns", std::string(kRealGeneral) + "2147483647 2147483647 0\n", 0, "MCRG", 0,
+     INT_MAX, INT_MAX, 0, false},
+    {"RowsBeyondInt", std::string(kRealGeneral) + "4294967299 4294967299 3\n", 0, "MCRG", 12, 0, 0, 0,
+     false},
+    {"EntriesBeyondInt", std::string(kRealGeneral) + "3 3 4294967297\n", 0, "MCRG", 12, 0, 0, 0, false},
+    {"ColumnsJustBeyondInt", std::string(kRealGeneral) + "3 2147483648 0\n", 0, "MCRG", 12, 0, 0, 0,
+     false},
+    {"RowsJustBelowInt", std::string(kRealGeneral) + "-2147483649 3 0\n", 0, "MCRG", 12, 0, 0, 0, false},
+    {"EntriesBeyondLongLong", std::string(kRealGeneral) + "3 3 99999999999999999999\n", 0, "MCRG", 12, 0,
+     0, 0, false},
+    {"SizeAcrossLinesBeyondInt", std::string(kRealGeneral) + "\n3\n4294967296\n0\n", 0, "MCRG", 12, 0,
+     0, 0, false},
+    {"IncompleteSizeLineBeyondInt", std::string(kRealGeneral) + "4294967299 3\n2 2 0\n", 0, "MCRG", 12,
+     0, 0, 0, false},
 };
 
 class HeaderTest : public ::testing::TestWithParam<HeaderCase> {
@@ -195,6 +214,9 @@ TEST(SizeReader, ArraySizeReadsTwoIntegers) {
         {"comments only", "% c\n", 12, 0, 0},
         {"only one integer", "\n4\n", 12, 0, 0},
         {"text", "\nfour five\n", 12, 0, 0},
+        {"int limits", "2147483647 -2147483648\n", 0, INT_MAX, INT_MIN},
+        {"beyond int", "4294967300 5\n", 12, 0, 0},
+        {"beyond int across lines", "\n4\n-4294967295\n", 12, 0, 0},
     };
     TempDir dir;
     for (const Case& c : cases) {

@@ -87,6 +87,17 @@ std::string readWholeFile(const std::string& path) {
     return text;
 }
 
+int openDescriptors() {
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return -1;
+    int count = 0;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.') ++count;
+    }
+    closedir(dir);
+    return count;
+}
+
 ChildOutcome runInChild(const std::function<int()>& body, unsigned seconds) {
     ChildOutcome outcome;
     TempDir dir;

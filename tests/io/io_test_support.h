@@ -1,6 +1,7 @@
 // Helpers shared by the matrix-file tests: a temporary directory for
 // fixtures, running a piece of code in a child process under a time limit
-// with its output captured, and the size of the largest allocation.
+// with its output captured, open descriptors and the size of the largest
+// allocation.
 #ifndef TOBRIN_TESTS_IO_IO_TEST_SUPPORT_H
 #define TOBRIN_TESTS_IO_IO_TEST_SUPPORT_H
 
@@ -42,6 +43,10 @@ ChildOutcome runInChild(const std::function<int()>& body, unsigned seconds = 20)
 
 // The whole content of a file ("" when it cannot be read).
 std::string readWholeFile(const std::string& path);
+
+// Number of file descriptors the process has open (-1 when unknown): equal
+// before and after a reader call when the reader closed what it opened.
+int openDescriptors();
 
 // Largest single request to operator new since the last reset (the test
 // program replaces the global operator new to track this).

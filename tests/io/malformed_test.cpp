@@ -37,6 +37,17 @@ const MalformedCase kMalformed[] = {
     {"WordWhereSizeExpected", kGeneral + "two two one\n1 1 1.0\n"},
     {"WordAfterBlankLine", kGeneral + "\n2 2 x\n"},
     {"SizeMissing", kGeneral + "% only comments\n"},
+    // Sizes that do not fit in an int (read as "%d" they wrapped to sizes
+    // that load), and a row or column count of INT_MAX.
+    {"RowsAndColumnsBeyondInt", kGeneral + "4294967299 4294967299 3\n1 1 1.0\n2 2 1.0\n3 3 1.0\n"},
+    {"EntriesBeyondInt", kGeneral + "2 2 4294967297\n1 1 1.0\n"},
+    {"SymmetricSizeBeyondInt", kSymmetric + "4294967298 4294967298 1\n1 2 1.0\n"},
+    {"RowsBelowLowestLongLong", kGeneral + "-99999999999999999999 2 0\n"},
+    {"SizeAcrossLinesBeyondInt", kGeneral + "\n2\n4294967298\n0\n"},
+    {"IncompleteSizeLineBeyondInt", kGeneral + "4294967298 2\n2 2 0\n"},
+    {"IntMaxRows", kGeneral + "2147483647 2 1\n1 1 1.0\n"},
+    {"IntMaxColumns", kGeneral + "2 2147483647 1\n1 1 1.0\n"},
+    {"SymmetricIntMaxSize", kSymmetric + "2147483647 2147483647 1\n1 1 1.0\n"},
     // Entries.
     {"FewerEntriesThanAnnounced", kGeneral + "2 2 3\n1 1 1.0\n2 2 1.0\n"},
     {"EntryWithoutValue", kGeneral + "2 2 2\n1 1 1.0\n2 2\n"},
@@ -48,6 +59,12 @@ const MalformedCase kMalformed[] = {
     {"ColumnPastEnd", kGeneral + "2 2 1\n1 3 1.0\n"},
     {"NegativeRow", kGeneral + "2 2 1\n-1 1 1.0\n"},
     {"LowestIntRow", kGeneral + "2 2 1\n-2147483648 1 1.0\n"},
+    // Indices that do not fit in an int (read as "%d" they wrapped into the matrix).
+    {"RowBeyondInt", kGeneral + "2 2 1\n4294967297 2 0.7\n"},
+    {"ColumnBeyondInt", kGeneral + "2 2 1\n1 4294967298 0.7\n"},
+    {"RowBelowLowestInt", kGeneral + "2 2 1\n-4294967295 1 1.0\n"},
+    {"SymmetricRowBeyondInt", kSymmetric + "2 2 1\n4294967298 1 0.7\n"},
+    {"SymmetricColumnBeyondInt", kSymmetric + "2 2 1\n1 4294967297 0.7\n"},
     {"SymmetricRowPastEnd", kSymmetric + "2 2 1\n3 1 1.0\n"},
     {"SymmetricFoldLeavesMatrix", kSymmetric + "3 2 1\n3 1 1.0\n"},
     {"EntriesInOneMatrixOfNone", kGeneral + "0 0 1\n1 1 1.0\n"},
@@ -74,13 +91,16 @@ TEST_P(MalformedTest, TakesInvalidFilePath) {
     TempDir dir;
     std::string path = dir.write("bad.mtx", c.text);
 
-    // Exit code: bit 0 a matrix was returned, bit 1 a request over 1 MiB.
+    // Exit code: bit 0 a matrix was returned, bit 1 a request over 1 MiB,
+    // bit 2 the file was left open.
     ChildOutcome outcome = runInChild([&]() {
+        int descriptors = openDescriptors();
         resetLargestAllocation();
         Matrix* m = (reader == Reader::Sparse) ? readSparseMatrix(path.c_str())
                                                : static_cast<Matrix*>(readDenseMatrix(path.c_str()));
         std::size_t largest = largestAllocation();
-        int result = (m != nullptr ? 1 : 0) | (largest > (std::size_t(1) << 20) ? 2 : 0);
+        int result = (m != nullptr ? 1 : 0) | (largest > (std::size_t(1) << 20) ? 2 : 0) |
+                     (openDescriptors() != descriptors ? 4 : 0);
         delete m;
         return result;
     });
@@ -88,6 +108,7 @@ TEST_P(MalformedTest, TakesInvalidFilePath) {
     ASSERT_TRUE(outcome.exited) << "killed by signal " << outcome.signal << " (a hang ends by SIGALRM)";
     EXPECT_EQ(outcome.exitCode & 1, 0) << "a matrix was built";
     EXPECT_EQ(outcome.exitCode & 2, 0) << "allocated more than the file could justify";
+    EXPECT_EQ(outcome.exitCode & 4, 0) << "the file was left open";
     EXPECT_EQ(outcome.out, "Not a valid matrix market file: '" + path + "'\n");
     EXPECT_EQ(outcome.err, "");
 }

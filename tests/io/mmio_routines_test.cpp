@@ -1,6 +1,7 @@
 // The rest of the mm_ family: type code test and text, string copy, entry
 // readers and the two whole-file readers.
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,6 +114,14 @@ TEST(EntryReader, ReadsByFieldLetter) {
         {"pattern missing column", "MCPG", "5", 12, 5, -9, -9.0, -9.0, ""},
         {"integer reads nothing", "MCIG", "1 2 3", 15, -9, -9, -9.0, -9.0, "1"},
         {"unknown field reads nothing", "MC?G", "1 2 3", 15, -9, -9, -9.0, -9.0, "1"},
+        // Indices must fit in an int: the numbers before one that does not
+        // are stored, it and the rest are not.
+        {"int limits as given", "MCPG", "2147483647 -2147483648 rest", 0, INT_MAX, INT_MIN, -9.0, -9.0,
+         "rest"},
+        {"real row beyond int", "MCRG", "4294967297 2 0.5\n rest", 12, -9, -9, -9.0, -9.0, "rest"},
+        {"complex column below int", "MCCG", "1 -4294967295 0.5 1.5 rest", 12, 1, -9, -9.0, -9.0, "rest"},
+        {"pattern column beyond long long", "MCPG", "5 99999999999999999999 rest", 12, 5, -9, -9.0, -9.0,
+         "rest"},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -155,6 +164,8 @@ TEST(DataReader, FillsArraysInFileOrder) {
         {"integer reads nothing", "MCIG", "1 1 1\n", 1, 15, {-9, -9, -9, -9}, {-9, -9, -9, -9},
          {-9, -9, -9, -9}},
         {"no entries", "MCRG", "", 0, 0, {-9, -9, -9, -9}, {-9, -9, -9, -9}, {-9, -9, -9, -9}},
+        {"stops at index beyond int", "MCRG", "1 1 1.0\n4294967298 2 2.0\n3 3 3.0\n", 3, 12,
+         {1, -9, -9, -9}, {1, -9, -9, -9}, {1.0, -9, -9, -9}},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -248,6 +259,10 @@ TEST(ReadCrd, ReadsWholeCoordinateFiles) {
          12, 2, 2, 2000000000, {}, {}, {}, true, true},
         {"short entry", "%%MatrixMarket matrix coordinate real general\n2 2 2\n1 1 1.0\n2 2\n", 12, 2, 2, 2, {},
          {}, {}, false, false},
+        {"size beyond int", "%%MatrixMarket matrix coordinate real general\n4294967298 4294967298 1\n1 1 1\n", 12,
+         0, 0, 0, {}, {}, {}, true, true},
+        {"index beyond int", "%%MatrixMarket matrix coordinate pattern general\n2 2 1\n4294967297 1\n", 12, 2, 2,
+         1, {}, {}, {}, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,6 +349,10 @@ TEST(ReadUnsymmetricSparse, ReadsOrReportsWithItsMessages) {
          {}, {}, {}, "", ""},
         {"index past the end", "%%MatrixMarket matrix coordinate real general\n2 2 1\n3 1 1\n", false, -1, -1, -1,
          -1, {}, {}, {}, "", ""},
+        {"size beyond int", "%%MatrixMarket matrix coordinate real general\n4294967298 2 1\n1 1 1\n", false, -1, -1,
+         -1, -1, {}, {}, {}, "", "read_unsymmetric_sparse(): could not parse matrix size.\n"},
+        {"index beyond int", "%%MatrixMarket matrix coordinate real general\n2 2 1\n4294967298 1 1\n", false, -1,
+         -1, -1, -1, {}, {}, {}, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
