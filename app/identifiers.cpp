@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "matrix/util.h"
 
 // White space that delimits a word: blank, tab, newline, carriage return,
@@ -11,58 +13,85 @@ static bool isBlankChar(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// A new copy of the first word of piece, or null when it holds none.
-static char* firstWord(const char* piece) {
-    const char* start = piece;
-    while (*start != '\0' && isBlankChar(*start)) {
-        start++;
+// Reads one line, up to and including its newline, and keeps its first word
+// in *word unless word is null. Returns false when the stream ends, or fails,
+// before a character of a new line.
+static bool readLine(FILE* in, std::string* word) {
+    if (word != NULL) {
+        word->clear();
     }
-    if (*start == '\0') {
-        return NULL;
-    }
-    const char* end = start;
-    while (*end != '\0' && !isBlankChar(*end)) {
-        end++;
-    }
-    size_t length = (size_t)(end - start);
-    char* word = new char[length + 1];
-    memcpy(word, start, length);
-    word[length] = '\0';
-    return word;
-}
-
-int readIdentifiers(FILE* in, int n, char*** ids, int* count, int* blankLine) {
-    char** result = new char*[n > 0 ? n : 0];
-    int taken = 0;
-    int firstBlank = 0;
-    bool tooMany = false;
-    char piece[ID_PIECE_LENGTH + 1];
-
-    while (fgets(piece, sizeof(piece), in) != NULL) {
-        if (taken == n) {
-            // A piece beyond the n-th: nothing of it is kept.
-            tooMany = true;
+    bool wordDone = word == NULL;
+    bool any = false;
+    int c;
+    while ((c = getc(in)) != EOF) {
+        any = true;
+        if (c == '\n') {
             break;
         }
-        char* word = firstWord(piece);
-        if (word == NULL) {
-            if (firstBlank == 0) {
-                firstBlank = taken + 1;
-            }
-            // An empty identifier keeps the array whole until it is released.
-            word = new char[1];
-            word[0] = '\0';
+        if (wordDone) {
+            continue;
         }
-        result[taken] = word;
-        taken++;
+        if (c == '\0') {
+            // Nothing after a NUL byte counts.
+            wordDone = true;
+        } else if (isBlankChar((char)c)) {
+            wordDone = !word->empty();
+        } else {
+            word->push_back((char)c);
+        }
+    }
+    return any;
+}
+
+int readIdentifiers(FILE* in, int n, char*** ids, int* count, int* badLine) {
+    char** result = new char*[n > 0 ? n : 0];
+    int taken = 0;
+    int firstBad = 0;
+    int badResult = IDS_OK;
+    bool tooMany = false;
+
+    try {
+        std::string word;
+        for (;;) {
+            // A line beyond the n-th is read but nothing of it is kept.
+            bool beyond = taken >= n;
+            if (!readLine(in, beyond ? NULL : &word)) {
+                break;
+            }
+            if (beyond) {
+                tooMany = true;
+                break;
+            }
+            if (firstBad == 0 && (word.empty() || word.find(',') != std::string::npos)) {
+                firstBad = taken + 1;
+                badResult = word.empty() ? IDS_EMPTY_IDENTIFIER : IDS_COMMA_IN_IDENTIFIER;
+            }
+            // An empty identifier is kept too, so the array stays whole until
+            // it is released.
+            char* copy = new char[word.size() + 1];
+            memcpy(copy, word.c_str(), word.size() + 1);
+            result[taken] = copy;
+            taken++;
+        }
+    } catch (...) {
+        freeIdentifiers(result, taken);
+        throw;
     }
 
     *count = tooMany ? n + 1 : taken;
-    *blankLine = firstBlank;
-    if (tooMany || taken != n || firstBlank != 0) {
+    *badLine = firstBad;
+    int outcome = IDS_OK;
+    if (ferror(in)) {
+        outcome = IDS_READ_ERROR;
+    } else if (tooMany || taken != n) {
+        outcome = IDS_WRONG_COUNT;
+    } else {
+        outcome = badResult;
+    }
+    if (outcome != IDS_OK) {
         freeIdentifiers(result, taken);
         *ids = NULL;
-        return (tooMany || taken != n) ? IDS_WRONG_COUNT : IDS_EMPTY_IDENTIFIER;
+        return outcome;
     }
     *ids = result;
     return IDS_OK;
@@ -101,17 +130,32 @@ char** loadIdentifiers(const char* idFile, int n) {
     }
     char** ids = NULL;
     int count = 0;
-    int blankLine = 0;
-    int result = readIdentifiers(in, n, &ids, &count, &blankLine);
+    int badLine = 0;
+    int result;
+    try {
+        result = readIdentifiers(in, n, &ids, &count, &badLine);
+    } catch (...) {
+        fclose(in);
+        throw;
+    }
     fclose(in);
+    if (result == IDS_READ_ERROR) {
+        fprintf(stderr, "Cannot read id file %s. Aborting.\n", idFile);
+        return NULL;
+    }
     if (result == IDS_WRONG_COUNT) {
         fprintf(stderr, "Invalid number of lines in id file %s (%d!=%d). Aborting.\n", idFile,
                 count, n);
         return NULL;
     }
     if (result == IDS_EMPTY_IDENTIFIER) {
-        fprintf(stderr, "Empty identifier on line %d of id file %s. Aborting.\n", blankLine,
+        fprintf(stderr, "Empty identifier on line %d of id file %s. Aborting.\n", badLine,
                 idFile);
+        return NULL;
+    }
+    if (result == IDS_COMMA_IN_IDENTIFIER) {
+        fprintf(stderr, "Identifier on line %d of id file %s holds a comma. Aborting.\n",
+                badLine, idFile);
         return NULL;
     }
     printf("%d object identifiers.\n", n);

@@ -12,23 +12,27 @@ enum IdentifierResult {
     // The file does not hold exactly n lines; *count tells how many (n + 1
     // when there are more).
     IDS_WRONG_COUNT = 1,
-    // The count is right but line *blankLine (counted from 1) holds no word.
+    // The count is right but line *badLine (counted from 1) holds no word.
     IDS_EMPTY_IDENTIFIER = 2,
+    // The count is right but the identifier of line *badLine holds a comma,
+    // which would break the comma-separated header of the output.
+    IDS_COMMA_IN_IDENTIFIER = 3,
+    // The stream reported a read error.
+    IDS_READ_ERROR = 4,
 };
 
-// Longest piece of a line that is read at once; a longer line gives several
-// pieces, and every piece counts as a line.
-const int ID_PIECE_LENGTH = 79;
-
 // Reads the identifiers of n objects from an open stream, which stays open.
-// A line is read in pieces of at most ID_PIECE_LENGTH characters; each piece
-// counts as one line and gives as identifier its first word (white space
-// delimited). Reading stops as soon as an (n + 1)-th piece arrives.
+// Each line, of any length, gives as identifier its first word (white space
+// delimited; a NUL byte ends what is looked at of the line). A last line
+// without a newline counts. Reading stops once an (n + 1)-th line has been
+// read. A read error is reported before the count, the count before the
+// first line whose identifier is empty or holds a comma.
 // On IDS_OK *ids receives a new array of n identifiers; on failure *ids is
-// null and nothing stays allocated. *count receives the number of pieces
-// taken (n + 1 at most) and *blankLine the first piece without a word (0 if
-// none).
-int readIdentifiers(FILE* in, int n, char*** ids, int* count, int* blankLine);
+// null and nothing stays allocated. *count receives the number of lines
+// taken (n + 1 at most) and *badLine the first line with an empty identifier
+// or a comma (0 if none). When memory runs out, std::bad_alloc is thrown and
+// nothing stays allocated.
+int readIdentifiers(FILE* in, int n, char*** ids, int* count, int* badLine);
 
 // Gathers the identifiers of n objects from idFile, or makes the default ones
 // when it cannot be opened. Reports the reading on standard output. Returns

@@ -4,8 +4,8 @@
 // Names of the files that belong to one input. Both results are new char
 // arrays (new[]) sized to their text, owned by the caller.
 
-// The identifier file beside an input: the input path cut at its last '.',
-// then ".ids".
+// The identifier file beside an input: the input path without the extension
+// of its file name (removeExtension), then ".ids".
 char* makeIdFileName(const char* cutPath);
 
 // The soft-hierarchy file in the current directory: the base name (the cut

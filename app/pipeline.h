@@ -6,10 +6,12 @@
 
 // Steps of the per-file run that main drives.
 
-// Checks the option values that size the ensemble: --members at least 0,
-// --kmin at least 1, --kmax at least --kmin. Returns 0, or 1 after writing
-// one line on standard error that names the first offending option, its
-// value and the allowed range.
+// Checks the option values, in the order of the option table: the text of
+// every integer option given must be a number within int (the parser keeps
+// only its low 32 bits), --members at least 0, --kmin at least 1, --kmax at
+// least --kmin, --beta from 0 to 1 (neither NaN nor infinite). Returns 0, or
+// 1 after writing one line on standard error that names the first offending
+// option, its value and the allowed range.
 int checkOptionValues(const struct tobrin_args_info* args_info);
 
 // Makes a matrix with the given minimum and maximum non-negative, in place.

@@ -1,6 +1,8 @@
 #include "app/tobrinargs.h"
 
+#include <errno.h>
 #include <getopt.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -183,7 +185,8 @@ static int acceptNumeric(const NumericOption& opt, const char* value, int overri
     char* end = NULL;
     if (opt.intValue != NULL) {
         long converted = strtol(value, &end, 0);
-        // The field keeps the low 32 bits of the long result.
+        // The field keeps the low 32 bits of the long result; a value beyond
+        // int is refused by checkOptionValues, from the copy of the text.
         *opt.intValue = (int)converted;
     } else {
         *opt.doubleValue = strtod(value, &end);
@@ -196,6 +199,13 @@ static int acceptNumeric(const NumericOption& opt, const char* value, int overri
     freeText(opt.orig);
     *opt.orig = copyText(value);
     return 0;
+}
+
+bool cmdline_parser_fits_int(const char* text) {
+    errno = 0;
+    char* end = NULL;
+    long value = strtol(text, &end, 0);
+    return errno != ERANGE && value >= INT_MIN && value <= INT_MAX;
 }
 
 // Stores the arguments from first on as the input list, replacing any list

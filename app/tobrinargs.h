@@ -67,6 +67,10 @@ void cmdline_parser_free(struct tobrin_args_info* args_info);
 int cmdline_parser_required(struct tobrin_args_info* args_info, const char* prog_name);
 void cmdline_parser_print_help(void);
 void cmdline_parser_print_version(void);
+// True when text, read as the parser reads the value of an integer option
+// (strtol, base 0), is a number within the range of int. Beyond it the parser
+// keeps only the low 32 bits; checkOptionValues refuses such a value.
+bool cmdline_parser_fits_int(const char* text);
 // Writes the given options, one per line, to the named file. Returns 0, or 1
 // when the file cannot be opened for writing.
 int cmdline_parser_file_save(const char* filename, struct tobrin_args_info* args_info);

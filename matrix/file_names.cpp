@@ -22,7 +22,13 @@ bool fileExists(const char* path) {
 }
 
 void removeExtension(char* name) {
-    char* dot = strrchr(name, '.');
+    // Only the last path component has an extension, and dots that lead it
+    // belong to the name (".hidden", "..").
+    char* base = removePath(name);
+    while (*base == '.') {
+        base++;
+    }
+    char* dot = strrchr(base, '.');
     if (dot != NULL) {
         *dot = '\0';
     }

@@ -30,7 +30,9 @@ struct Timer {
 
 // True when the path can be opened for reading.
 bool fileExists(const char* path);
-// Cuts the name at its last '.', in place.
+// Cuts the name, in place, at the last '.' of its last path component (after
+// the last '/'), unless that dot is one of the component's leading dots:
+// "data/net.mtx" -> "data/net", "sub.d/net" and "dir/.hidden" stay.
 void removeExtension(char* name);
 // The part of the name after its last '/', pointing into the same string.
 char* removePath(char* name);

@@ -129,6 +129,8 @@ const ConversionCase kAccepted[] = {
     {"negative_value_after_short", {"-m", "-3"}, MEMBERS, -3, "-3"},
     {"negative_value_after_long", {"--kmin", "-2"}, KMIN, -2, "-2"},
     {"plus_sign", {"--maxleaves=+4"}, MAXLEAVES, 4, "+4"},
+    // Beyond int the field keeps the low 32 bits; checkOptionValues refuses
+    // such a value from its text.
     {"low_32_bits", {"--maxleaves=4294967396"}, MAXLEAVES, 100, "4294967396"},
     {"low_32_bits_negative", {"--iters=4294967295"}, ITERS, -1, "4294967295"},
     {"beyond_64_bits", {"--iters=99999999999999999999"}, ITERS, -1, "99999999999999999999"},

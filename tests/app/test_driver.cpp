@@ -116,6 +116,11 @@ const CommandCase kCommands[] = {
      "Invalid value for --kmax: 10 (must be at least the value of --kmin, 11). Aborting.\n"},
     {"bad_value_without_input", {"--kmin=0"}, 1, "",
      "Invalid value for --kmin: 0 (must be at least 1). Aborting.\n"},
+    {"members_beyond_int", {"-m", "4294967299", "a.mtx"}, 1, "",
+     "Invalid value for --members: 4294967299 (must be a whole number from 0 to 2147483647). "
+     "Aborting.\n"},
+    {"beta_not_a_number", {"--beta=nan", "a.mtx"}, 1, "",
+     "Invalid value for --beta: nan (must be from 0 to 1). Aborting.\n"},
 };
 
 class DriverCommand : public Driver, public testing::WithParamInterface<CommandCase> {};
@@ -209,6 +214,11 @@ struct IdFileCase {
 
 void PrintTo(const IdFileCase& c, std::ostream* os) { *os << c.name; }
 
+// An identifier of 100 characters.
+#define LONG_ID                                                                           \
+    "0123456789012345678901234567890123456789012345678901234567890123456789012345678901" \
+    "234567890123456789"
+
 const IdFileCase kIdFiles[] = {
     {"exact_count", "alpha\nbeta\r\ngamma extra\n", 0,
      "Reading object identifiers from net.ids...3 object identifiers.\n", "",
@@ -230,6 +240,15 @@ const IdFileCase kIdFiles[] = {
      "Empty identifier on line 2 of id file net.ids. Aborting.\n", nullptr},
     {"blank_line_and_wrong_count", "a\n\nc\nd\n", 1, "Reading object identifiers from net.ids...",
      "Invalid number of lines in id file net.ids (4!=3). Aborting.\n", nullptr},
+    // A line of 100 characters is one identifier: the others keep their names.
+    {"long_identifier", LONG_ID "\nsecond\nthird\n", 0,
+     "Reading object identifiers from net.ids...3 object identifiers.\n", "",
+     "objects\t" LONG_ID ",second,third\n"},
+    {"long_lines_one_short", LONG_ID "\n" LONG_ID "\n", 1,
+     "Reading object identifiers from net.ids...",
+     "Invalid number of lines in id file net.ids (2!=3). Aborting.\n", nullptr},
+    {"comma_in_identifier", "a\nb,c\nd\n", 1, "Reading object identifiers from net.ids...",
+     "Identifier on line 2 of id file net.ids holds a comma. Aborting.\n", nullptr},
 };
 
 class DriverIdFile : public Driver, public testing::WithParamInterface<IdFileCase> {};
@@ -262,6 +281,20 @@ INSTANTIATE_TEST_SUITE_P(Table, DriverIdFile, testing::ValuesIn(kIdFiles),
                          [](const testing::TestParamInfo<IdFileCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A directory named net.ids opens, but reading it fails.
+TEST_F(Driver, IdFileThatCannotBeReadIsReported) {
+    put("net.mtx", kSym3);
+    makeDir("net.ids");
+    RunResult r = run(small({"net.mtx"}));
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Cannot read id file net.ids. Aborting.\n");
+    const std::string tail = "Reading object identifiers from net.ids...";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+    EXPECT_FALSE(pathExists(path(std::string("net") + kSmallSuffix)));
+}
 
 TEST_F(Driver, UnreadableIdFileCountsAsMissing) {
     if (geteuid() == 0) {
@@ -384,8 +417,10 @@ void PrintTo(const NamingCase& c, std::ostream* os) { *os << c.name; }
 
 const NamingCase kNaming[] = {
     {"input_in_subdirectory", "data", "data/net.mtx", "data/net.ids", "net.2.k2_2.tree"},
-    {"dot_only_in_directory", "data.old", "data.old/net", "data.ids", "data.2.k2_2.tree"},
-    {"dot_slash", nullptr, "./net", ".ids", ".2.k2_2.tree"},
+    {"dot_only_in_directory", "data.old", "data.old/net", "data.old/net.ids", "net.2.k2_2.tree"},
+    {"dots_in_directory_and_name", "sub.d", "sub.d/net.mtx", "sub.d/net.ids", "net.2.k2_2.tree"},
+    {"dot_slash", nullptr, "./net", "./net.ids", "net.2.k2_2.tree"},
+    {"hidden_name", nullptr, ".net.mtx", ".net.ids", ".net.2.k2_2.tree"},
     {"no_extension", nullptr, "net", "net.ids", "net.2.k2_2.tree"},
 };
 

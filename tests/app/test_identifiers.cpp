@@ -1,5 +1,5 @@
-// Reading the identifier file in pieces, its count and blank-line rules, and
-// the default identifiers.
+// Reading the identifier file line by line, its count, blank-line, comma and
+// read-error rules, their messages, and the default identifiers.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/identifiers.h"
+#include "tests/app/tool_runner.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ FILE* streamOf(const std::string& content) {
 struct ReadOutcome {
     int result = -1;
     int count = -1;
-    int blankLine = -1;
+    int badLine = -1;
     bool idsNull = false;
     std::vector<std::string> ids;
 };
@@ -37,7 +38,7 @@ ReadOutcome readFrom(const std::string& content, int n) {
         return outcome;
     }
     char** ids = reinterpret_cast<char**>(1);  // must be overwritten
-    outcome.result = readIdentifiers(f, n, &ids, &outcome.count, &outcome.blankLine);
+    outcome.result = readIdentifiers(f, n, &ids, &outcome.count, &outcome.badLine);
     fclose(f);
     outcome.idsNull = ids == nullptr;
     if (outcome.result == IDS_OK && ids != nullptr) {
@@ -52,6 +53,7 @@ ReadOutcome readFrom(const std::string& content, int n) {
 const std::string k79(79, 'a');
 const std::string k78(78, 'b');
 const std::string k100 = std::string(79, 'c') + std::string(21, 'd');
+const std::string kHuge(100000, 'h');
 
 struct GoodCase {
     const char* name;
@@ -69,11 +71,17 @@ const GoodCase kGood[] = {
      {"alpha", "beta", "gamma"}},
     {"other_white_space", "\valpha\f\n\fbeta\v\n", 2, {"alpha", "beta"}},
     {"last_line_without_newline", "alpha\nbeta", 2, {"alpha", "beta"}},
-    {"line_of_78_is_one_piece", k78 + "\nz\n", 2, {k78, "z"}},
-    {"line_of_100_gives_two_pieces", k100 + "\n", 2, {std::string(79, 'c'), std::string(21, 'd')}},
-    {"second_piece_first_word", std::string(79, 'e') + "  f g\n", 2,
-     {std::string(79, 'e'), "f"}},
-    {"punctuation_kept", "a,b\n\"q\"\n", 2, {"a,b", "\"q\""}},
+    {"line_of_78", k78 + "\nz\n", 2, {k78, "z"}},
+    {"line_of_79", k79 + "\n", 1, {k79}},
+    {"line_of_100_is_one_identifier", k100 + "\nz\n", 2, {k100, "z"}},
+    {"words_after_a_long_first_word_ignored", std::string(79, 'e') + "  f g\n", 1,
+     {std::string(79, 'e')}},
+    {"word_after_long_white_space", std::string(200, ' ') + "late word\nz\n", 2, {"late", "z"}},
+    {"huge_line", kHuge + "\n" + kHuge, 2, {kHuge, kHuge}},
+    {"punctuation_kept", "a;b\n\"q\"\n", 2, {"a;b", "\"q\""}},
+    {"comma_after_first_word", "a x,y\nb\t,\n", 2, {"a", "b"}},
+    // Nothing after a NUL byte counts, but the line goes on to its newline.
+    {"nul_ends_the_word", std::string("ab\0cd ef\nz\n", 11), 2, {"ab", "z"}},
     {"no_objects_no_lines", "", 0, {}},
 };
 
@@ -84,7 +92,7 @@ TEST_P(IdentifierRead, FirstWordOfEachPiece) {
     ReadOutcome r = readFrom(c.content, c.n);
     ASSERT_EQ(r.result, IDS_OK);
     EXPECT_EQ(r.count, c.n);
-    EXPECT_EQ(r.blankLine, 0);
+    EXPECT_EQ(r.badLine, 0);
     EXPECT_EQ(r.ids, c.ids);
 }
 
@@ -99,7 +107,7 @@ struct BadCase {
     int n;
     int result;
     int count;
-    int blankLine;  // -1: not looked at
+    int badLine;  // -1: not looked at
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
@@ -110,26 +118,35 @@ const BadCase kBad[] = {
     {"fewer_lines", "a\nb\n", 3, IDS_WRONG_COUNT, 2, -1},
     {"empty_file", "", 2, IDS_WRONG_COUNT, 0, -1},
     {"line_for_no_objects", "a\n", 0, IDS_WRONG_COUNT, 1, -1},
-    {"line_of_79_gives_two_pieces", k79 + "\n", 1, IDS_WRONG_COUNT, 2, -1},
-    {"line_of_100_counts_twice", k100 + "\nz\n", 2, IDS_WRONG_COUNT, 3, -1},
+    {"long_lines_count_once", k100 + "\n" + kHuge + "\nz\n", 2, IDS_WRONG_COUNT, 3, -1},
+    {"last_line_without_newline_counts", "a\nb", 1, IDS_WRONG_COUNT, 2, -1},
+    {"long_line_one_short", k100 + "\n", 2, IDS_WRONG_COUNT, 1, -1},
     {"trailing_empty_line_counts", "a\nb\n\n", 2, IDS_WRONG_COUNT, 3, -1},
     // The count is checked before blank lines.
     {"blank_line_and_wrong_count", "a\n\nb\n", 2, IDS_WRONG_COUNT, 3, -1},
     {"blank_line", "a\n\nc\n", 3, IDS_EMPTY_IDENTIFIER, 3, 2},
     {"white_space_line", "a\nb\n \t\r\n", 3, IDS_EMPTY_IDENTIFIER, 3, 3},
     {"first_of_several_blanks", "\na\n\n", 3, IDS_EMPTY_IDENTIFIER, 3, 1},
-    {"newline_left_after_79", k79 + "\n", 2, IDS_EMPTY_IDENTIFIER, 2, 2},
+    {"blank_line_after_long_line", k100 + "\n\nz\n", 3, IDS_EMPTY_IDENTIFIER, 3, 2},
+    {"nul_first", std::string("a\n\0b\n", 5), 2, IDS_EMPTY_IDENTIFIER, 2, 2},
+    {"comma_in_identifier", "a\nb,c\nd\n", 3, IDS_COMMA_IN_IDENTIFIER, 3, 2},
+    {"comma_alone", "a\n,\n", 2, IDS_COMMA_IN_IDENTIFIER, 2, 2},
+    {"comma_in_long_identifier", k100 + "," + k79 + "\n", 1, IDS_COMMA_IN_IDENTIFIER, 1, 1},
+    // The first offending line is reported, whichever its fault.
+    {"blank_before_comma", "\na,b\n", 2, IDS_EMPTY_IDENTIFIER, 2, 1},
+    {"comma_before_blank", "a,b\n\n", 2, IDS_COMMA_IN_IDENTIFIER, 2, 1},
+    {"comma_and_wrong_count", "a,b\n", 2, IDS_WRONG_COUNT, 1, -1},
 };
 
 class IdentifierReject : public testing::TestWithParam<BadCase> {};
 
-TEST_P(IdentifierReject, ReportsCountOrBlankLine) {
+TEST_P(IdentifierReject, ReportsCountOrBadLine) {
     const BadCase& c = GetParam();
     ReadOutcome r = readFrom(c.content, c.n);
     EXPECT_EQ(r.result, c.result);
     EXPECT_EQ(r.count, c.count);
-    if (c.blankLine >= 0) {
-        EXPECT_EQ(r.blankLine, c.blankLine);
+    if (c.badLine >= 0) {
+        EXPECT_EQ(r.badLine, c.badLine);
     }
     EXPECT_TRUE(r.idsNull);
 }
@@ -139,20 +156,104 @@ INSTANTIATE_TEST_SUITE_P(Table, IdentifierReject, testing::ValuesIn(kBad),
                              return std::string(info.param.name);
                          });
 
-TEST(IdentifierStop, AtTheFirstPieceBeyondN) {
-    FILE* f = streamOf("a\nb\nc\nd\n");
-    ASSERT_NE(f, nullptr);
-    char** ids = nullptr;
-    int count = 0;
-    int blank = 0;
-    EXPECT_EQ(readIdentifiers(f, 2, &ids, &count, &blank), IDS_WRONG_COUNT);
-    EXPECT_EQ(count, 3);
-    // The third piece was taken; the fourth is still unread.
-    char rest[16] = {0};
-    ASSERT_NE(fgets(rest, sizeof(rest), f), nullptr);
-    EXPECT_STREQ(rest, "d\n");
+TEST(IdentifierStop, AfterTheFirstLineBeyondN) {
+    // The third line is read whole, however long; the fourth stays unread.
+    for (const std::string& third : {std::string("c"), kHuge}) {
+        FILE* f = streamOf("a\nb\n" + third + "\nd\n");
+        ASSERT_NE(f, nullptr);
+        char** ids = nullptr;
+        int count = 0;
+        int bad = 0;
+        EXPECT_EQ(readIdentifiers(f, 2, &ids, &count, &bad), IDS_WRONG_COUNT);
+        EXPECT_EQ(count, 3);
+        char rest[16] = {0};
+        ASSERT_NE(fgets(rest, sizeof(rest), f), nullptr);
+        EXPECT_STREQ(rest, "d\n");
+        fclose(f);
+    }
+}
+
+// A directory opens as a stream, but reading it fails.
+TEST(IdentifierReadError, IsNotTakenForAnEmptyFile) {
+    tool_runner::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    FILE* f = fopen(dir.path().c_str(), "r");
+    if (f == nullptr) {
+        GTEST_SKIP() << "a directory does not open as a stream here";
+    }
+    char** ids = reinterpret_cast<char**>(1);
+    int count = -1;
+    int bad = -1;
+    EXPECT_EQ(readIdentifiers(f, 3, &ids, &count, &bad), IDS_READ_ERROR);
+    EXPECT_EQ(ids, nullptr);
+    EXPECT_EQ(count, 0);
     fclose(f);
 }
+
+// Messages name the file as given; "x.ids" below stands for its full path.
+std::string withPath(std::string text, const std::string& path) {
+    const std::string name = "x.ids";
+    for (size_t at = text.find(name); at != std::string::npos;
+         at = text.find(name, at + path.size())) {
+        text.replace(at, name.size(), path);
+    }
+    return text;
+}
+
+struct LoadCase {
+    const char* name;
+    const char* content;  // of x.ids; null: x.ids is a directory
+    int n;
+    const char* out;
+    const char* err;
+    std::vector<std::string> ids;  // on success
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+const LoadCase kLoad[] = {
+    {"read", "a\nb\n", 2, "Reading object identifiers from x.ids...2 object identifiers.\n", "",
+     {"a", "b"}},
+    {"directory", nullptr, 3, "Reading object identifiers from x.ids...",
+     "Cannot read id file x.ids. Aborting.\n", {}},
+    {"comma", "a\nb\nc,d\n", 3, "Reading object identifiers from x.ids...",
+     "Identifier on line 3 of id file x.ids holds a comma. Aborting.\n", {}},
+    {"count_of_real_lines", "a\nb\nc", 4, "Reading object identifiers from x.ids...",
+     "Invalid number of lines in id file x.ids (3!=4). Aborting.\n", {}},
+};
+
+class IdentifierLoad : public testing::TestWithParam<LoadCase> {};
+
+TEST_P(IdentifierLoad, ReportsOnTheStreams) {
+    const LoadCase& c = GetParam();
+    tool_runner::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::string idFile = dir.file("x.ids");
+    if (c.content != nullptr) {
+        tool_runner::writeFile(idFile, c.content);
+    } else {
+        ASSERT_EQ(mkdir(idFile.c_str(), 0755), 0);
+    }
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    char** ids = loadIdentifiers(idFile.c_str(), c.n);
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, withPath(c.out, idFile));
+    EXPECT_EQ(err, withPath(c.err, idFile));
+    if (c.ids.empty()) {
+        EXPECT_EQ(ids, nullptr);
+    } else {
+        ASSERT_NE(ids, nullptr);
+        EXPECT_EQ(std::vector<std::string>(ids, ids + c.n), c.ids);
+    }
+    freeIdentifiers(ids, c.n);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IdentifierLoad, testing::ValuesIn(kLoad),
+                         [](const testing::TestParamInfo<LoadCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(IdentifierDefaults, NumberedFromOne) {
     const int n = 12;

@@ -1,7 +1,7 @@
 // Names of the identifier file and of the output file formed from an input
-// path, as the per-file run forms them: cut at the last '.', then ".ids"
-// beside the input, and the base name with the option values in the current
-// directory.
+// path, as the per-file run forms them: cut at the extension of the last
+// path component, then ".ids" beside the input, and the base name with the
+// option values in the current directory.
 
 #include <gtest/gtest.h>
 
@@ -34,8 +34,11 @@ const NamingCase kNaming[] = {
     {"no_directory", "net.mtx", 2, 3, 4, "net.ids", "net.2.k3_4.tree"},
     {"no_extension", "net", 100, 5, 10, "net.ids", "net.100.k5_10.tree"},
     {"last_dot_only", "archive.tar.gz", 1, 1, 1, "archive.tar.ids", "archive.tar.1.k1_1.tree"},
-    {"dot_in_directory", "data.old/net", 100, 5, 10, "data.ids", "data.100.k5_10.tree"},
-    {"dot_slash", "./net", 100, 5, 10, ".ids", ".100.k5_10.tree"},
+    {"dot_in_directory", "data.old/net", 100, 5, 10, "data.old/net.ids", "net.100.k5_10.tree"},
+    {"dots_in_directory_and_name", "sub.d/net.mtx", 100, 5, 10, "sub.d/net.ids",
+     "net.100.k5_10.tree"},
+    {"dot_slash", "./net", 100, 5, 10, "./net.ids", "net.100.k5_10.tree"},
+    {"hidden_name", "dir/.hidden.mtx", 2, 2, 2, "dir/.hidden.ids", ".hidden.2.k2_2.tree"},
     {"absolute", "/srv/m/g.mtx", 7, 2, 9, "/srv/m/g.ids", "g.7.k2_9.tree"},
     {"negative_values", "net.mtx", -3, -1, -2, "net.ids", "net.-3.k-1_-2.tree"},
     {"large_values", "n.mtx", 2147483647, -2147483647 - 1, 0, "n.ids",

@@ -1,11 +1,12 @@
-// The checks of option values before any file is read, and the step that
-// makes a loaded matrix non-negative.
+// The checks of option values before any file is read (on records the parser
+// fills), and the step that makes a loaded matrix non-negative.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/pipeline.h"
 #include "app/tobrinargs.h"
@@ -13,11 +14,27 @@
 
 namespace {
 
+// An argument vector for the parser; argv[0] is "tobrin".
+class Args {
+public:
+    explicit Args(std::vector<std::string> args) : strings_(std::move(args)) {
+        strings_.insert(strings_.begin(), "tobrin");
+        for (std::string& s : strings_) {
+            pointers_.push_back(&s[0]);
+        }
+        pointers_.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(strings_.size()); }
+    char** argv() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> strings_;
+    std::vector<char*> pointers_;
+};
+
 struct OptionCase {
     const char* name;
-    int members;
-    int kMin;
-    int kMax;
+    std::vector<std::string> args;  // parsed into the record that is checked
     int result;
     const char* err;
 };
@@ -25,39 +42,104 @@ struct OptionCase {
 void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 
 const OptionCase kOptions[] = {
-    {"defaults", 100, 5, 10, 0, ""},
-    {"smallest_accepted", 0, 1, 1, 0, ""},
-    {"kmin_equals_kmax", 3, 7, 7, 0, ""},
-    {"negative_members", -1, 5, 10, 1,
+    {"defaults", {}, 0, ""},
+    {"smallest_accepted", {"-m", "0", "--kmin=1", "--kmax=1"}, 0, ""},
+    {"kmin_equals_kmax", {"-m", "3", "--kmin=7", "--kmax=7"}, 0, ""},
+    {"negative_members", {"-m", "-1"}, 1,
      "Invalid value for --members: -1 (must be at least 0). Aborting.\n"},
-    {"zero_kmin", 100, 0, 10, 1, "Invalid value for --kmin: 0 (must be at least 1). Aborting.\n"},
-    {"negative_kmin", 100, -4, -2, 1,
+    {"zero_kmin", {"--kmin=0"}, 1, "Invalid value for --kmin: 0 (must be at least 1). Aborting.\n"},
+    {"negative_kmin", {"--kmin=-4", "--kmax=-2"}, 1,
      "Invalid value for --kmin: -4 (must be at least 1). Aborting.\n"},
-    {"kmax_below_kmin", 100, 5, 4, 1,
+    {"kmax_below_kmin", {"--kmax=4"}, 1,
      "Invalid value for --kmax: 4 (must be at least the value of --kmin, 5). Aborting.\n"},
-    {"only_first_violation", -2, 0, -1, 1,
+    {"only_first_violation", {"-m", "-2", "--kmin=0", "--kmax=-1"}, 1,
      "Invalid value for --members: -2 (must be at least 0). Aborting.\n"},
+
+    // Integer texts at and beyond the ends of int.
+    {"int_ends_accepted", {"--kmax=2147483647", "--iters=-2147483648", "--maxleaves=0x7fffffff"},
+     0, ""},
+    {"members_one_past_int", {"-m", "2147483648"}, 1,
+     "Invalid value for --members: 2147483648 (must be a whole number from 0 to 2147483647). "
+     "Aborting.\n"},
+    // Its low 32 bits would be 3 members.
+    {"members_wrapping_to_small", {"-m", "4294967299"}, 1,
+     "Invalid value for --members: 4294967299 (must be a whole number from 0 to 2147483647). "
+     "Aborting.\n"},
+    {"members_beyond_long", {"-m", "99999999999999999999"}, 1,
+     "Invalid value for --members: 99999999999999999999 (must be a whole number from 0 to "
+     "2147483647). Aborting.\n"},
+    {"kmin_below_int_hexadecimal", {"--kmin=-0x80000001"}, 1,
+     "Invalid value for --kmin: -0x80000001 (must be a whole number from 1 to 2147483647). "
+     "Aborting.\n"},
+    {"kmax_beyond_int_names_kmin", {"--kmin=3", "--kmax=99999999999"}, 1,
+     "Invalid value for --kmax: 99999999999 (must be a whole number from 3 to 2147483647). "
+     "Aborting.\n"},
+    {"iters_below_int", {"--iters=-2147483649"}, 1,
+     "Invalid value for --iters: -2147483649 (must be a whole number from -2147483648 to "
+     "2147483647). Aborting.\n"},
+    {"maxleaves_beyond_int_octal", {"--maxleaves=040000000000"}, 1,
+     "Invalid value for --maxleaves: 040000000000 (must be a whole number from -2147483648 to "
+     "2147483647). Aborting.\n"},
+
+    // --beta from 0 to 1 inclusive.
+    {"beta_ends_accepted_zero", {"--beta=0"}, 0, ""},
+    {"beta_ends_accepted_one", {"--beta=1.0"}, 0, ""},
+    {"beta_negative_zero", {"--beta=-0"}, 0, ""},
+    {"beta_below_zero", {"--beta=-0.01"}, 1,
+     "Invalid value for --beta: -0.01 (must be from 0 to 1). Aborting.\n"},
+    {"beta_above_one", {"--beta", "1.0000001"}, 1,
+     "Invalid value for --beta: 1.0000001 (must be from 0 to 1). Aborting.\n"},
+    {"beta_nan", {"--beta=nan"}, 1,
+     "Invalid value for --beta: nan (must be from 0 to 1). Aborting.\n"},
+    {"beta_infinite", {"--beta=-inf"}, 1,
+     "Invalid value for --beta: -inf (must be from 0 to 1). Aborting.\n"},
+    {"beta_overflowing", {"--beta=1e999"}, 1,
+     "Invalid value for --beta: 1e999 (must be from 0 to 1). Aborting.\n"},
+
+    // Option-table order, the range of an option before its other checks.
+    {"members_range_before_kmin", {"--kmin=0", "-m", "-99999999999"}, 1,
+     "Invalid value for --members: -99999999999 (must be a whole number from 0 to 2147483647). "
+     "Aborting.\n"},
+    {"kmin_check_before_kmax_range", {"--kmax=99999999999", "--kmin=0"}, 1,
+     "Invalid value for --kmin: 0 (must be at least 1). Aborting.\n"},
+    {"kmax_check_before_iters_range", {"--iters=99999999999", "--kmax=1"}, 1,
+     "Invalid value for --kmax: 1 (must be at least the value of --kmin, 5). Aborting.\n"},
+    {"iters_range_before_beta", {"--beta=2", "--iters=99999999999"}, 1,
+     "Invalid value for --iters: 99999999999 (must be a whole number from -2147483648 to "
+     "2147483647). Aborting.\n"},
+    {"beta_before_maxleaves_range", {"--maxleaves=99999999999", "--beta=2"}, 1,
+     "Invalid value for --beta: 2 (must be from 0 to 1). Aborting.\n"},
 };
 
 class OptionValues : public testing::TestWithParam<OptionCase> {};
 
 TEST_P(OptionValues, RefusedWithOneLine) {
     const OptionCase& c = GetParam();
+    Args a(c.args);
     tobrin_args_info info;
-    cmdline_parser_init(&info);
-    info.members_arg = c.members;
-    info.kmin_arg = c.kMin;
-    info.kmax_arg = c.kMax;
+    ASSERT_EQ(cmdline_parser(a.argc(), a.argv(), &info), 0);
     testing::internal::CaptureStderr();
     int result = checkOptionValues(&info);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
     EXPECT_EQ(result, c.result);
+    cmdline_parser_free(&info);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OptionValues, testing::ValuesIn(kOptions),
                          [](const testing::TestParamInfo<OptionCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A record filled by hand has no value texts: --beta is shown by its value.
+TEST(OptionValuesWithoutTexts, BetaIsShownByItsValue) {
+    tobrin_args_info info;
+    cmdline_parser_init(&info);
+    info.beta_arg = NAN;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(checkOptionValues(&info), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Invalid value for --beta: nan (must be from 0 to 1). Aborting.\n");
+}
 
 enum Rescale { NONE, ZERO_ONE, MIN_MAX };
 

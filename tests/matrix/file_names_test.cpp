@@ -27,11 +27,23 @@ TEST(FileNameTest, RemoveExtension) {
         {"data/net.mtx", "data/net"},
         {"archive.tar.gz", "archive.tar"},
         {"net", "net"},
-        {"./net", ""},
-        {"data.old/net", "data"},
-        {"", ""},
-        {".", ""},
         {"net.", "net"},
+        {"", ""},
+        // Dots in a directory part start no extension.
+        {"./net", "./net"},
+        {"sub.d/net", "sub.d/net"},
+        {"data.old/net.mtx", "data.old/net"},
+        {"a.b/c.d/e", "a.b/c.d/e"},
+        {"dir.x/", "dir.x/"},
+        {"/srv.d/g.mtx", "/srv.d/g"},
+        // Leading dots of the last component belong to its name.
+        {".hidden", ".hidden"},
+        {"dir/.hidden.mtx", "dir/.hidden"},
+        {"..net", "..net"},
+        {"..net.mtx", "..net"},
+        {".", "."},
+        {"..", ".."},
+        {"up/..", "up/.."},
     };
     for (const Case& c : cases) {
         char buf[64];
