@@ -313,8 +313,9 @@ TEST(EndToEndOutput, InterruptedRunLeavesTheEarlierTree) {
     EXPECT_EQ(tool_runner::listDirectory(dir.path()), (std::vector<std::string>{"big.100.k5_10.tree", "big.mtx"}));
 }
 
-// Runs the tool in dir under an address-space limit, on CPU 0 alone when
-// oneCore is set, ended by SIGALRM if it has not finished in a minute.
+// Runs the tool in dir under an address-space limit (none when 0), on CPU 0
+// alone when oneCore is set, ended by SIGALRM if it has not finished in a
+// minute.
 tool_runner::RunResult runLimited(const std::string& dir, const std::vector<std::string>& args, rlim_t limit,
                                   bool oneCore) {
     tool_runner::TempDir capture;
@@ -331,8 +332,10 @@ tool_runner::RunResult runLimited(const std::string& dir, const std::vector<std:
             CPU_SET(0, &set);
             sched_setaffinity(0, sizeof set, &set);
         }
-        struct rlimit l = {limit, limit};
-        setrlimit(RLIMIT_AS, &l);
+        if (limit != 0) {
+            struct rlimit l = {limit, limit};
+            setrlimit(RLIMIT_AS, &l);
+        }
         alarm(60);
         std::string exe = TOBRIN_EXE;
         std::vector<std::string> all = {"tobrin"};
@@ -380,15 +383,15 @@ TEST(EndToEndMemory, EveryLimitEndsTheRunCleanly) {
     EXPECT_TRUE(sawSuccess);
 }
 
-// Work that cannot fit, sized by the options, is refused before it starts:
-// no allocation of that size is tried (the limit would not even hold it).
+// Work that cannot fit, sized by the options, is refused before it starts,
+// at once.
 TEST(EndToEndMemory, ImpossibleEnsembleIsRefusedAtOnce) {
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
     tool_runner::writeFile(dir.file("net.mtx"),
                            "%%MatrixMarket matrix coordinate real symmetric\n3 3 4\n1 1 1.0\n1 2 0.5\n2 2 1.0\n3 3 1.0\n");
     tool_runner::RunResult r = runLimited(
-        dir.path(), {"-m", "1", "--kmin", "300000000", "--kmax", "300000000", "net.mtx"}, rlim_t{1} << 40, false);
+        dir.path(), {"-m", "1", "--kmin", "300000000", "--kmax", "300000000", "net.mtx"}, 0, false);
     ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Out of memory while processing net.mtx. Aborting.\n");
