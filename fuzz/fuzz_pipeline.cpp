@@ -10,6 +10,7 @@
 //   build-fuzz/fuzz/fuzz_pipeline -max_total_time=30 fuzz/corpus/pipeline
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -20,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_file.h"
+#include "app/pipeline.h"
 #include "app/tobrinargs.h"
 #include "io/mmio.h"
 
@@ -59,11 +60,33 @@ bool smallEnough(const std::string& matrix) {
 
 }  // namespace
 
+namespace {
+
+// The directory the runs work in, and the one libFuzzer works in (its
+// corpus paths are relative to it).
+std::string workDir;
+int fuzzerDir = -1;
+
+// Enters the work directory for one run and comes back afterwards.
+struct InWorkDir {
+    InWorkDir() {
+        if (chdir(workDir.c_str()) != 0) abort();
+    }
+    ~InWorkDir() {
+        if (fchdir(fuzzerDir) != 0) abort();
+    }
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The run's progress is not needed; its files go to a directory of their own.
     if (freopen("/dev/null", "w", stdout) == nullptr) abort();
     char pattern[] = "/tmp/tobrin-fuzz-pipeline-XXXXXX";
-    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) abort();
+    if (mkdtemp(pattern) == nullptr) abort();
+    workDir = pattern;
+    fuzzerDir = open(".", O_RDONLY | O_DIRECTORY);
+    if (fuzzerDir < 0) abort();
     return 0;
 }
 
@@ -81,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!smallEnough(matrix)) return 0;
 
+    InWorkDir inWorkDir;
     struct tobrin_args_info args;
     cmdline_parser_init(&args);
     args.members_arg = data[0] % 5;
