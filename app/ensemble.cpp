@@ -64,8 +64,7 @@ void clusterEnsembleNMFWith(const EnsembleSettings& settings, Matrix* similarity
                                      : buildNormalizedPearsonMatrix(m, n, basis.vectors()));
 
     printf("Applying min-max clustering to %d meta-clusters...\n", m);
-    std::unique_ptr<MinMaxWriter> writer(
-        new MinMaxWriter(ids, n, basis.vectors(), output, maxLeaves));
+    auto writer = std::make_unique<MinMaxWriter>(ids, n, basis.vectors(), output, maxLeaves);
     writer->findClusters(meta.get(), 1);
     // The meta-similarity goes before the writer, then the vectors.
     meta.reset();

@@ -44,7 +44,7 @@ std::unique_ptr<DenseMatrix> buildMemberFactor(Matrix* similarity, int k, int ma
 
     // The NMF starts from the hard partition, lifted off zero so that the
     // multiplicative updates can move every entry.
-    std::unique_ptr<DenseMatrix> factor(new DenseMatrix(n, k));
+    auto factor = std::make_unique<DenseMatrix>(n, k);
     buildPartitionMatrix(clustering.get(), factor.get());
     factor->add(0.01);
     clustering.reset();

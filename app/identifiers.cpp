@@ -1,26 +1,23 @@
 #include "app/identifiers.h"
 
-#include <stdio.h>
-#include <string.h>
-
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 
+#include "io/blank.h"
 #include "matrix/util.h"
 
-// White space that delimits a word: blank, tab, newline, carriage return,
-// vertical tab and form feed.
-static bool isBlankChar(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+namespace {
 
 // Reads one line, up to and including its newline, and keeps its first word
 // in *word unless word is null. Returns false when the stream ends, or fails,
 // before a character of a new line.
-static bool readLine(FILE* in, std::string* word) {
-    if (word != NULL) {
+bool readLine(FILE* in, std::string* word) {
+    if (word != nullptr) {
         word->clear();
     }
-    bool wordDone = word == NULL;
+    bool wordDone = word == nullptr;
     bool any = false;
     int c;
     while ((c = getc(in)) != EOF) {
@@ -34,81 +31,82 @@ static bool readLine(FILE* in, std::string* word) {
         if (c == '\0') {
             // Nothing after a NUL byte counts.
             wordDone = true;
-        } else if (isBlankChar((char)c)) {
+        } else if (isBlankChar(static_cast<char>(c))) {
             wordDone = !word->empty();
         } else {
-            word->push_back((char)c);
+            word->push_back(static_cast<char>(c));
         }
     }
     return any;
 }
 
+}  // namespace
+
+IdentifierArray::IdentifierArray(int n) : ids_(new char*[n > 0 ? n : 0]), count_(0) {}
+
+void IdentifierArray::append(const std::string& text) {
+    char* copy = new char[text.size() + 1];
+    memcpy(copy, text.c_str(), text.size() + 1);
+    ids_[count_++] = copy;
+}
+
+char** IdentifierArray::release() {
+    char** ids = ids_;
+    ids_ = nullptr;
+    count_ = 0;
+    return ids;
+}
+
 int readIdentifiers(FILE* in, int n, char*** ids, int* count, int* badLine) {
-    char** result = new char*[n > 0 ? n : 0];
-    int taken = 0;
+    IdentifierArray result(n);
     int firstBad = 0;
     int badResult = IDS_OK;
     bool tooMany = false;
 
-    try {
-        std::string word;
-        for (;;) {
-            // A line beyond the n-th is read but nothing of it is kept.
-            bool beyond = taken >= n;
-            if (!readLine(in, beyond ? NULL : &word)) {
-                break;
-            }
-            if (beyond) {
-                tooMany = true;
-                break;
-            }
-            if (firstBad == 0 && (word.empty() || word.find(',') != std::string::npos)) {
-                firstBad = taken + 1;
-                badResult = word.empty() ? IDS_EMPTY_IDENTIFIER : IDS_COMMA_IN_IDENTIFIER;
-            }
-            // An empty identifier is kept too, so the array stays whole until
-            // it is released.
-            char* copy = new char[word.size() + 1];
-            memcpy(copy, word.c_str(), word.size() + 1);
-            result[taken] = copy;
-            taken++;
+    std::string word;
+    for (;;) {
+        // A line beyond the n-th is read but nothing of it is kept.
+        bool beyond = result.count() >= n;
+        if (!readLine(in, beyond ? nullptr : &word)) {
+            break;
         }
-    } catch (...) {
-        freeIdentifiers(result, taken);
-        throw;
+        if (beyond) {
+            tooMany = true;
+            break;
+        }
+        if (firstBad == 0 && (word.empty() || word.find(',') != std::string::npos)) {
+            firstBad = result.count() + 1;
+            badResult = word.empty() ? IDS_EMPTY_IDENTIFIER : IDS_COMMA_IN_IDENTIFIER;
+        }
+        // An empty identifier is kept too, so the array stays whole until
+        // it is released.
+        result.append(word);
     }
 
-    *count = tooMany ? n + 1 : taken;
+    *count = tooMany ? n + 1 : result.count();
     *badLine = firstBad;
     int outcome = IDS_OK;
     if (ferror(in)) {
         outcome = IDS_READ_ERROR;
-    } else if (tooMany || taken != n) {
+    } else if (tooMany || result.count() != n) {
         outcome = IDS_WRONG_COUNT;
     } else {
         outcome = badResult;
     }
-    if (outcome != IDS_OK) {
-        freeIdentifiers(result, taken);
-        *ids = NULL;
-        return outcome;
-    }
-    *ids = result;
-    return IDS_OK;
+    *ids = outcome == IDS_OK ? result.release() : nullptr;
+    return outcome;
 }
 
 char** makeDefaultIdentifiers(int n) {
-    char** ids = new char*[n > 0 ? n : 0];
+    IdentifierArray ids(n);
     for (int i = 0; i < n; i++) {
-        int length = snprintf(NULL, 0, "x%d", i + 1);
-        ids[i] = new char[length + 1];
-        snprintf(ids[i], (size_t)length + 1, "x%d", i + 1);
+        ids.append("x" + std::to_string(i + 1));
     }
-    return ids;
+    return ids.release();
 }
 
 void freeIdentifiers(char** ids, int n) {
-    if (ids == NULL) {
+    if (ids == nullptr) {
         return;
     }
     for (int i = 0; i < n; i++) {
@@ -122,41 +120,35 @@ char** loadIdentifiers(const char* idFile, int n) {
         return makeDefaultIdentifiers(n);
     }
     printf("Reading object identifiers from %s...", idFile);
-    FILE* in = fopen(idFile, "r");
-    if (in == NULL) {
+    std::unique_ptr<FILE, int (*)(FILE*)> in(fopen(idFile, "r"), fclose);
+    if (in == nullptr) {
         // The file went away since it was found; treat it as missing.
         printf("\n");
         return makeDefaultIdentifiers(n);
     }
-    char** ids = NULL;
+    char** ids = nullptr;
     int count = 0;
     int badLine = 0;
-    int result;
-    try {
-        result = readIdentifiers(in, n, &ids, &count, &badLine);
-    } catch (...) {
-        fclose(in);
-        throw;
-    }
-    fclose(in);
+    int result = readIdentifiers(in.get(), n, &ids, &count, &badLine);
+    in.reset();
     if (result == IDS_READ_ERROR) {
         fprintf(stderr, "Cannot read id file %s. Aborting.\n", idFile);
-        return NULL;
+        return nullptr;
     }
     if (result == IDS_WRONG_COUNT) {
         fprintf(stderr, "Invalid number of lines in id file %s (%d!=%d). Aborting.\n", idFile,
                 count, n);
-        return NULL;
+        return nullptr;
     }
     if (result == IDS_EMPTY_IDENTIFIER) {
         fprintf(stderr, "Empty identifier on line %d of id file %s. Aborting.\n", badLine,
                 idFile);
-        return NULL;
+        return nullptr;
     }
     if (result == IDS_COMMA_IN_IDENTIFIER) {
         fprintf(stderr, "Identifier on line %d of id file %s holds a comma. Aborting.\n",
                 badLine, idFile);
-        return NULL;
+        return nullptr;
     }
     printf("%d object identifiers.\n", n);
     return ids;

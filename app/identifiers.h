@@ -1,7 +1,8 @@
 #ifndef TOBRIN_APP_IDENTIFIERS_H
 #define TOBRIN_APP_IDENTIFIERS_H
 
-#include <stdio.h>
+#include <cstdio>
+#include <string>
 
 // Object identifiers: one text per matrix row. Arrays made here hold n
 // strings made with new[] and are released with freeIdentifiers.
@@ -44,5 +45,29 @@ char** makeDefaultIdentifiers(int n);
 
 // Releases every string of the array and the array.
 void freeIdentifiers(char** ids, int n);
+
+// Owner of an identifier array made here: releases it with freeIdentifiers
+// unless release() handed it on.
+class IdentifierArray {
+public:
+    // Room for n identifiers, none stored yet.
+    explicit IdentifierArray(int n);
+    // Takes over ids, an array of n identifiers made here, or null.
+    IdentifierArray(char** ids, int n) : ids_(ids), count_(ids != nullptr ? n : 0) {}
+    ~IdentifierArray() { freeIdentifiers(ids_, count_); }
+    IdentifierArray(const IdentifierArray&) = delete;
+    IdentifierArray& operator=(const IdentifierArray&) = delete;
+
+    // Stores a copy of text after the count() identifiers stored so far.
+    void append(const std::string& text);
+    int count() const { return count_; }
+    char** get() const { return ids_; }
+    // Hands the array on, to be released with freeIdentifiers.
+    char** release();
+
+private:
+    char** ids_;
+    int count_;
+};
 
 #endif

@@ -1,15 +1,12 @@
-// Process entry of tobrin: parses the options and runs every input file
-// through loading, checks, normalisation, identifiers and naming before the
-// ensemble clustering writes its soft hierarchy.
+// Process entry of tobrin: sets up the signals, parses the options and runs
+// every input file through processFile (app/pipeline.h).
 
-#include <signal.h>
-#include <stdio.h>
-
+#include <csignal>
+#include <cstdio>
 #include <new>
 
 #include "app/output_file.h"
 #include "app/pipeline.h"
-#include "app/process_file.h"
 #include "app/tobrinargs.h"
 
 int main(int argc, char** argv) {
@@ -39,7 +36,7 @@ int main(int argc, char** argv) {
     for (unsigned int i = 0; i < args_info.inputs_num; i++) {
         const char* path = args_info.inputs[i];
         FileResult result = FILE_ABORT;
-        if (path == NULL) {
+        if (path == nullptr) {
             // The parser could not copy this argument.
             fprintf(stderr, "Out of memory while processing input %u. Aborting.\n", i + 1);
         } else {

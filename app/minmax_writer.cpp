@@ -23,15 +23,10 @@ MinMaxWriter::MinMaxWriter(char** ids, int numObjects, double** vectors, OutputF
       file(nullptr),
       maxLeaves(maxLeaves),
       nextNode(0),
-      nodeOf(nullptr),
       pending(kChunkBytes),
       pendingLength(0) {}
 
-MinMaxWriter::~MinMaxWriter() {
-    // findClusters always releases nodeOf; this only guards a writer that
-    // was torn down some other way.
-    delete[] nodeOf;
-}
+MinMaxWriter::~MinMaxWriter() = default;
 
 void MinMaxWriter::findClusters(Matrix* W, int minClusters) {
     file = output->stream();
@@ -57,8 +52,8 @@ void MinMaxWriter::findClusters(Matrix* W, int minClusters) {
         printf("Cannot write output file: '%s'\n", output->name());
     }
 
-    delete[] nodeOf;
-    nodeOf = nullptr;
+    std::vector<int>().swap(nodeOf);
+    std::vector<double>().swap(membership);
 }
 
 void MinMaxWriter::computeMembership(int c, double* out) const {
@@ -114,31 +109,28 @@ void MinMaxWriter::merge(Matrix* W, int a, int b, double score) {
 
     if (numClusters == leaves) {
         nextNode = leaves - 1;
-        nodeOf = new int[n];
-        double* membership = new double[numObjects];
+        nodeOf.resize(n);
+        membership.resize(numObjects);
         for (int r = 0; r < leaves; r++) {
             int c = active[r];
-            computeMembership(c, membership);
+            computeMembership(c, membership.data());
             nodeOf[c] = leaves + r;
             char* prefix = room(kPrefixBytes);
             pendingLength += static_cast<size_t>(snprintf(prefix, kPrefixBytes, "leaf\tX%d\t", leaves + r));
-            writeClusterFields(c, membership);
+            writeClusterFields(c, membership.data());
         }
-        delete[] membership;
     }
 
     MinMaxClusterer::merge(W, a, b, score);
 
     // Merges before the leaf block leave no trace in the file.
-    if (numClusters >= maxLeaves || nodeOf == nullptr) return;
+    if (numClusters >= maxLeaves || nodeOf.empty()) return;
 
-    double* membership = new double[numObjects];
-    computeMembership(a, membership);
+    computeMembership(a, membership.data());
     char* prefix = room(kPrefixBytes);
     pendingLength += static_cast<size_t>(
         snprintf(prefix, kPrefixBytes, "merge\tX%d\tX%d\tX%d\t", nextNode, nodeOf[a], nodeOf[b]));
-    writeClusterFields(a, membership);
-    delete[] membership;
+    writeClusterFields(a, membership.data());
 
     nodeOf[a] = nextNode;
     nextNode = nextNode - 1;

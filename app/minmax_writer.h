@@ -26,8 +26,6 @@ public:
     // ids, vectors and output are borrowed and must outlive the writer; the
     // output file has been created (OutputFile::create) by the caller.
     MinMaxWriter(char** ids, int numObjects, double** vectors, OutputFile* output, int maxLeaves);
-    // Releases the base clusterer's state; the stream and nodeOf are already
-    // closed and released by findClusters.
     ~MinMaxWriter() override;
 
     // Writes the header, runs the agglomeration down to minClusters clusters,
@@ -60,7 +58,10 @@ private:
     FILE* file;  // the output's stream while findClusters runs
     int maxLeaves;
     int nextNode;
-    int* nodeOf;
+    // Node number of each cluster, and a membership row; both empty until
+    // the leaf block and again after findClusters.
+    std::vector<int> nodeOf;
+    std::vector<double> membership;
     // The current line, or a large chunk of it, before it goes to the file.
     std::vector<char> pending;
     size_t pendingLength;

@@ -1,22 +1,27 @@
 #include "app/naming.h"
 
-#include <stdio.h>
+#include <cstring>
+#include <string>
 
-static const char* const ID_EXTENSION = "ids";
-static const char* const TREE_EXTENSION = "tree";
+namespace {
+
+const char* const kIdExtension = "ids";
+const char* const kTreeExtension = "tree";
+
+// A new[] copy of text, as the callers receive the names.
+char* newCopy(const std::string& text) {
+    char* copy = new char[text.size() + 1];
+    memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+}  // namespace
 
 char* makeIdFileName(const char* cutPath) {
-    int length = snprintf(NULL, 0, "%s.%s", cutPath, ID_EXTENSION);
-    char* name = new char[length + 1];
-    snprintf(name, (size_t)length + 1, "%s.%s", cutPath, ID_EXTENSION);
-    return name;
+    return newCopy(std::string(cutPath) + "." + kIdExtension);
 }
 
 char* makeOutputName(const char* baseName, int members, int kMin, int kMax) {
-    int length = snprintf(NULL, 0, "%s.%d.k%d_%d.%s", baseName, members, kMin, kMax,
-                          TREE_EXTENSION);
-    char* name = new char[length + 1];
-    snprintf(name, (size_t)length + 1, "%s.%d.k%d_%d.%s", baseName, members, kMin, kMax,
-             TREE_EXTENSION);
-    return name;
+    return newCopy(std::string(baseName) + "." + std::to_string(members) + ".k" +
+                   std::to_string(kMin) + "_" + std::to_string(kMax) + "." + kTreeExtension);
 }

@@ -1,22 +1,36 @@
 #include "app/pipeline.h"
 
-#include <limits.h>
-#include <math.h>
-#include <stdio.h>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/identifiers.h"
+#include "app/naming.h"
+#include "app/output_file.h"
+#include "app/tobrin.h"
+#include "io/io.h"
+#include "matrix/util.h"
+
+namespace {
 
 // True when the option was not given or its text fits an int.
-static bool fitsInt(const char* orig) {
-    return orig == NULL || cmdline_parser_fits_int(orig);
+bool fitsInt(const char* orig) {
+    return orig == nullptr || cmdline_parser_fits_int(orig);
 }
 
 // Refuses an integer option whose text lies beyond int, naming the range the
 // option accepts. Returns 1.
-static int refuseBeyondInt(const char* name, const char* orig, int low) {
+int refuseBeyondInt(const char* name, const char* orig, int low) {
     fprintf(stderr,
             "Invalid value for --%s: %s (must be a whole number from %d to %d). Aborting.\n",
             name, orig, low, INT_MAX);
     return 1;
 }
+
+}  // namespace
 
 int checkOptionValues(const struct tobrin_args_info* args_info) {
     if (!fitsInt(args_info->members_orig)) {
@@ -52,7 +66,7 @@ int checkOptionValues(const struct tobrin_args_info* args_info) {
     // fails both comparisons.
     double beta = args_info->beta_arg;
     if (!(beta >= 0.0 && beta <= 1.0)) {
-        if (args_info->beta_orig != NULL) {
+        if (args_info->beta_orig != nullptr) {
             fprintf(stderr, "Invalid value for --beta: %s (must be from 0 to 1). Aborting.\n",
                     args_info->beta_orig);
         } else {
@@ -79,7 +93,7 @@ bool makeNonNegative(Matrix* matrix, double min, double max) {
     bool useMinMax;
     if (max > 1.0) {
         useMinMax = true;
-    } else if (isnan(max)) {
+    } else if (std::isnan(max)) {
         useMinMax = false;
     } else {
         useMinMax = min < -1.0;
@@ -91,4 +105,62 @@ bool makeNonNegative(Matrix* matrix, double min, double max) {
     }
     printf("range=[%.2f,%.2f]\n", matrixMin(matrix), matrixMax(matrix));
     return true;
+}
+
+FileResult processFile(const char* path, const struct tobrin_args_info* args_info) {
+    printf("Processing file %s...\n", path);
+
+    std::unique_ptr<Matrix> matrix(readSparseMatrix(path));
+    if (!matrix) {
+        fprintf(stderr, "Failed to load file %s. Aborting.\n", path);
+        return FILE_ABORT;
+    }
+    // Such values would turn every membership into NaN.
+    if (!allFinite(matrix.get())) {
+        fprintf(stderr, "Matrix in file %s holds a value that is not a number or infinite. Aborting.\n",
+                path);
+        return FILE_ABORT;
+    }
+    if (!isSymmetric(matrix.get())) {
+        fprintf(stderr, "Matrix in file %s is not symmetric. Aborting.\n", path);
+        return FILE_ABORT;
+    }
+    int n = matrix->rows;
+    if (n == 0) {
+        fprintf(stderr, "Matrix in file %s is empty. Aborting.\n", path);
+        return FILE_ABORT;
+    }
+
+    double min = matrixMin(matrix.get());
+    double max = matrixMax(matrix.get());
+    printf("Loaded %dX%d symmetric matrix nonzeros=%d range=[%.2f,%.2f]\n", n, n,
+           matrix->nonzeros(), min, max);
+    makeNonNegative(matrix.get(), min, max);
+
+    // The names are formed on a copy, so that messages keep the path as given.
+    std::string cutPath(path);
+    removeExtension(&cutPath[0]);
+    cutPath.resize(strlen(cutPath.c_str()));
+
+    std::unique_ptr<char[]> idFile(makeIdFileName(cutPath.c_str()));
+    IdentifierArray ids(loadIdentifiers(idFile.get(), n), n);
+    if (ids.get() == nullptr) {
+        return FILE_ABORT;
+    }
+    std::unique_ptr<char[]> outName(makeOutputName(removePath(&cutPath[0]), args_info->members_arg,
+                                                   args_info->kmin_arg, args_info->kmax_arg));
+
+    // The output file is made before the work, so that a directory that
+    // cannot be written shows at once.
+    OutputFile output(outName.get());
+    if (!output.create()) {
+        printf("Cannot open output file: '%s'\n", outName.get());
+        return FILE_OUTPUT_FAILED;
+    }
+    // The ensemble takes over the matrix and deletes it, also when it runs
+    // out of memory.
+    clusterEnsembleNMF(matrix.release(), ids.get(), args_info->members_arg, args_info->kmin_arg,
+                       args_info->kmax_arg, args_info->iters_arg, args_info->beta_arg, &output,
+                       args_info->maxleaves_arg);
+    return output.finished() ? FILE_DONE : FILE_OUTPUT_FAILED;
 }

@@ -4,7 +4,7 @@
 #include "app/tobrinargs.h"
 #include "matrix/matrix.h"
 
-// Steps of the per-file run that main drives.
+// The per-file run of the tool and the checks and steps it is made of.
 
 // Checks the option values, in the order of the option table: the text of
 // every integer option given must be a number within int (the parser keeps
@@ -21,5 +21,21 @@ int checkOptionValues(const struct tobrin_args_info* args_info);
 // normalizeZeroOne. The step is reported on standard output with the new
 // range. Returns true when the matrix was rescaled.
 bool makeNonNegative(Matrix* matrix, double min, double max);
+
+// What became of one input.
+enum FileResult {
+    FILE_DONE,
+    // Reported on standard error; the run ends with status 1.
+    FILE_ABORT,
+    // The output file could not be created or written (reported on standard
+    // output); the run goes on with the next input and ends with status 1.
+    FILE_OUTPUT_FAILED,
+};
+
+// Runs one input file from loading to the written soft hierarchy: loading,
+// checks, normalisation, identifiers, output name and file, then the
+// ensemble. Reports on standard output and standard error as it goes. Throws
+// std::bad_alloc when memory runs out, having released what it made.
+FileResult processFile(const char* path, const struct tobrin_args_info* args_info);
 
 #endif

@@ -5,7 +5,10 @@
 // save and release it. Options are scanned with getopt_long.
 
 #define TOBRIN_PACKAGE "tobrin"
-#define TOBRIN_VERSION "0.91"
+// TOBRIN_VERSION is the project version, defined by app/CMakeLists.txt.
+#ifndef TOBRIN_VERSION
+#error "TOBRIN_VERSION is not defined: build through CMake"
+#endif
 
 // Options record. The value copies (*_orig), the inputs array and each input
 // text are made with malloc and belong to the record until

@@ -1,7 +1,6 @@
-#include "clustering/clustering.h"
-
 #include <cstdio>
 
+#include "clustering/clustering.h"
 #include "clustering/require.h"
 #include "matrix/util.h"
 
@@ -68,30 +67,34 @@ void HardClustering::printFormatted() const {
     }
 }
 
+namespace {
+
 // The ordered start computes i mod k, so it needs at least one cluster.
-static void requireOrderedStart(int n, int k) {
+void requireOrderedStart(int n, int k) {
     requireThat(k >= 1 && n >= 0,
                 "initOrderedClustering: needs k >= 1 and n >= 0 (n=%d, k=%d)", n, k);
 }
 
 // The random start redraws until no cluster is empty, which can only end
 // when there are at least as many objects as clusters.
-static void requireRandomStart(int n, int k) {
+void requireRandomStart(int n, int k) {
     requireThat(k >= 1 && n >= k,
                 "initRandomClustering: needs k >= 1 and n >= k (n=%d, k=%d)", n, k);
 }
 
-static void orderLabels(HardClustering* C) {
+void orderLabels(HardClustering* C) {
     for (int i = 0; i < C->n; i++) {
         C->labels[i] = i % C->k;
     }
 }
 
-static void drawLabels(HardClustering* C) {
+void drawLabels(HardClustering* C) {
     do {
         fillRandomInts(C->labels, C->n, 0, C->k - 1);
     } while (C->hasEmpty());
 }
+
+}  // namespace
 
 HardClustering* initOrderedClustering(int n, int k) {
     requireOrderedStart(n, k);

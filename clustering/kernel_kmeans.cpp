@@ -1,9 +1,8 @@
-#include "clustering/algorithms.h"
-
 #include <cassert>
 #include <cstddef>
 #include <vector>
 
+#include "clustering/algorithms.h"
 #include "clustering/require.h"
 
 int clusterKernelKMeans(Matrix* K, HardClustering* C, int maxIterations) {

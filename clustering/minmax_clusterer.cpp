@@ -1,12 +1,47 @@
-#include "clustering/algorithms.h"
-
 #include <cassert>
 #include <cstdio>
 
+#include "clustering/algorithms.h"
 #include "matrix/util.h"
 
+namespace {
+
 // The score every pair must beat to be chosen.
-static const double kNoScore = -10000.0;
+const double kNoScore = -10000.0;
+
+// Deletes an array of the clusterer and leaves its pointer null.
+template <typename T>
+void freeArray(T*& array) {
+    delete[] array;
+    array = nullptr;
+}
+
+// The linkage score of current clusters x < y, with the very expression the
+// full scan uses, so that both produce the same bits.
+inline double pairScore(const PairwiseMatrix* pairSim, const double* selfSim, int x, int y) {
+    return pairSim->PairwiseMatrix::get(x, y) / (selfSim[x] * selfSim[y]);
+}
+
+// The best partner of active[p] among active[p+1..count-1]: the first with
+// the highest score above -10000.0 (a NaN score never wins). Writes it
+// through partner (-1 for none) and returns its score (-10000.0 for none).
+double bestInRow(const PairwiseMatrix* pairSim, const double* selfSim, const int* active, int count,
+                 int p, int* partner) {
+    int x = active[p];
+    double best = kNoScore;
+    *partner = -1;
+    for (int q = p + 1; q < count; q++) {
+        int y = active[q];
+        double score = pairScore(pairSim, selfSim, x, y);
+        if (score > best) {
+            best = score;
+            *partner = y;
+        }
+    }
+    return best;
+}
+
+}  // namespace
 
 MinMaxClusterer::MinMaxClusterer()
     : pairSim(nullptr),
@@ -24,59 +59,14 @@ MinMaxClusterer::~MinMaxClusterer() {
 }
 
 void MinMaxClusterer::release() {
-    if (pairSim != nullptr) {
-        delete pairSim;
-        pairSim = nullptr;
-    }
-    if (selfSim != nullptr) {
-        delete[] selfSim;
-        selfSim = nullptr;
-    }
-    if (active != nullptr) {
-        delete[] active;
-        active = nullptr;
-    }
-    if (size != nullptr) {
-        delete[] size;
-        size = nullptr;
-    }
-    if (label != nullptr) {
-        delete[] label;
-        label = nullptr;
-    }
-    if (bestPartner != nullptr) {
-        delete[] bestPartner;
-        bestPartner = nullptr;
-    }
-    if (bestScore != nullptr) {
-        delete[] bestScore;
-        bestScore = nullptr;
-    }
-}
-
-// The linkage score of current clusters x < y, with the very expression the
-// full scan uses, so that both produce the same bits.
-static inline double pairScore(const PairwiseMatrix* pairSim, const double* selfSim, int x, int y) {
-    return pairSim->PairwiseMatrix::get(x, y) / (selfSim[x] * selfSim[y]);
-}
-
-// The best partner of active[p] among active[p+1..count-1]: the first with
-// the highest score above -10000.0 (a NaN score never wins). Writes it
-// through partner (-1 for none) and returns its score (-10000.0 for none).
-static double bestInRow(const PairwiseMatrix* pairSim, const double* selfSim, const int* active,
-                        int count, int p, int* partner) {
-    int x = active[p];
-    double best = kNoScore;
-    *partner = -1;
-    for (int q = p + 1; q < count; q++) {
-        int y = active[q];
-        double score = pairScore(pairSim, selfSim, x, y);
-        if (score > best) {
-            best = score;
-            *partner = y;
-        }
-    }
-    return best;
+    delete pairSim;
+    pairSim = nullptr;
+    freeArray(selfSim);
+    freeArray(active);
+    freeArray(size);
+    freeArray(label);
+    freeArray(bestPartner);
+    freeArray(bestScore);
 }
 
 void MinMaxClusterer::findAllBestPartners() {

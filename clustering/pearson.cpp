@@ -1,6 +1,6 @@
-#include "clustering/clustering.h"
-
 #include <cmath>
+
+#include "clustering/clustering.h"
 
 double pearsonCorrelation(int n, double* x, double* y) {
     double sx = 0.0;

@@ -1,23 +1,12 @@
-// The meta-similarity matrix computed once per pair of distinct vectors.
+// The meta-similarity matrix with one correlation per pair of distinct
+// vectors: an ensemble holds many exact copies of a basis vector, so the
+// vectors are grouped by their bits and each cell is filled from the value of
+// its two groups.
 //
-// An ensemble holds many exact copies of the same basis vector (members with
-// the same number of clusters give the same factor), and the correlation of
-// two vectors depends only on their values. So the vectors are grouped by
-// their bits, one correlation is computed per pair of groups (and one within
-// each group of two or more copies), and every cell of the matrix is filled
-// from those values.
-//
-// Which vector comes first matters only for NaN: every operation in the
-// correlation is an addition, a multiplication, a division or a square root
-// of one sum built the same way from either vector, and IEEE addition and
-// multiplication are commutative for every operand that is not NaN. So
-// swapping the two vectors gives the same bits whenever no NaN is involved,
-// and a result that is not NaN involves none (a NaN anywhere reaches the
-// result, except when the denominator is exactly 0 and the result is 0.0,
-// which both orders share). A NaN, though, may carry the sign and payload of
-// either operand, so for a NaN result the correlation is also computed the
-// other way round, and each cell gets the one taken in the order of the
-// plain loop: the vector at the lower position first.
+// Swapping two vectors can change the result only when it is NaN (its sign
+// and payload may come from either operand). So a NaN is computed again the
+// other way round, and each cell takes the value in the plain loop's order:
+// the vector at the lower position first.
 
 #include <cmath>
 #include <cstdint>

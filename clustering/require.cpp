@@ -1,8 +1,8 @@
-#include "clustering/require.h"
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+
+#include "clustering/require.h"
 
 void requireThat(bool condition, const char* format, ...) {
     if (condition) {

@@ -1,9 +1,9 @@
 // The common start of the matrix readers: open, banner, size line.
 
-#include "io/coordinate_file.h"
-
 #include <climits>
 #include <cstdio>
+
+#include "io/coordinate_file.h"
 
 std::nullptr_t invalidCoordinateFile(const char* path) {
     printf("Not a valid matrix market file: '%s'\n", path);

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "io/blank.h"
 #include "io/mmio.h"
 #include "io/mmio_limits.h"
 
@@ -8,10 +9,6 @@ namespace {
 
 const int kWordLength = 63;   // longest banner word that is accepted
 const int kBannerWords = 5;
-
-bool isBlank(char ch) {
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
-}
 
 // A to Z become a to z; nothing else changes.
 void lowerCase(char* word) {
@@ -32,7 +29,7 @@ int mm_read_banner(FILE* f, typecode code) {
     code[2] = ' ';
     code[3] = 'G';
 
-    if (fgets(line, MM_LINE_BUFFER, f) == NULL) return MM_EARLY_END;
+    if (fgets(line, MM_LINE_BUFFER, f) == nullptr) return MM_EARLY_END;
 
     // Five blank-separated words, each read with a width limit; a word that
     // goes on past the limit is remembered as too long and its rest skipped.
@@ -41,9 +38,9 @@ int mm_read_banner(FILE* f, typecode code) {
         int used = 0;
         if (sscanf(p, "%63s%n", words[w], &used) != 1) return MM_EARLY_END;
         p += used;
-        if (*p != '\0' && !isBlank(*p)) {
+        if (*p != '\0' && !isBlankChar(*p)) {
             if (w == 0) firstWordTooLong = true;
-            while (*p != '\0' && !isBlank(*p)) ++p;
+            while (*p != '\0' && !isBlankChar(*p)) ++p;
         }
     }
 

@@ -11,9 +11,9 @@ int mm_read_mtx_crd(const char* path, int* rows, int* cols, int* entries, int** 
     *rows = 0;
     *cols = 0;
     *entries = 0;
-    *rowIdx = NULL;
-    *colIdx = NULL;
-    *values = NULL;
+    *rowIdx = nullptr;
+    *colIdx = nullptr;
+    *values = nullptr;
 
     // Standard input is read but left open.
     FileHolder f(strcmp(path, "stdin") == 0 ? stdin : fopen(path, "r"));
@@ -41,7 +41,7 @@ int mm_read_mtx_crd(const char* path, int* rows, int* cols, int* entries, int** 
     requireMemory(static_cast<double>(n) * (2.0 * sizeof(int) + valuesPerEntry * sizeof(double)));
     MallocArray<int> rowArray(mallocArray<int>(n));
     MallocArray<int> colArray(mallocArray<int>(n));
-    MallocArray<double> valueArray(valuesPerEntry > 0 ? mallocArray<double>(valuesPerEntry * n) : NULL);
+    MallocArray<double> valueArray(valuesPerEntry > 0 ? mallocArray<double>(valuesPerEntry * n) : nullptr);
 
     // The arrays are handed out also when an entry is incomplete.
     result = mm_read_mtx_crd_data(f.get(), *rows, *cols, *entries, rowArray.get(), colArray.get(),

@@ -7,9 +7,9 @@
 
 int mm_read_unsymmetric_sparse(const char* path, int* rows, int* cols, int* entries,
                                double** values, int** rowIdx, int** colIdx) {
-    *values = NULL;
-    *rowIdx = NULL;
-    *colIdx = NULL;
+    *values = nullptr;
+    *rowIdx = nullptr;
+    *colIdx = nullptr;
 
     FileHolder f(fopen(path, "r"));
     if (!f) return -1;
@@ -24,7 +24,7 @@ int mm_read_unsymmetric_sparse(const char* path, int* rows, int* cols, int* entr
     if (code[0] != 'M' || code[1] != 'C' || code[2] != 'R') {
         char* text = mm_typecode_to_str(code);
         fprintf(stderr, "Sorry, this application does not support ");
-        fprintf(stderr, "Market Market type: [%s]\n", text != NULL ? text : "");
+        fprintf(stderr, "Market Market type: [%s]\n", text != nullptr ? text : "");
         free(text);
         return -1;
     }

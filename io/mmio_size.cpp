@@ -14,7 +14,7 @@ namespace {
 int readSizeIntegers(FILE* f, int count, int* a, int* b, int* c) {
     char line[MM_LINE_BUFFER];
     do {
-        if (fgets(line, MM_LINE_BUFFER, f) == NULL) return MM_EARLY_END;
+        if (fgets(line, MM_LINE_BUFFER, f) == nullptr) return MM_EARLY_END;
     } while (line[0] == '%');
 
     long long v[3] = {0, 0, 0};
@@ -50,5 +50,5 @@ int mm_read_mtx_crd_size(FILE* f, int* rows, int* cols, int* entries) {
 int mm_read_mtx_array_size(FILE* f, int* rows, int* cols) {
     *rows = 0;
     *cols = 0;
-    return readSizeIntegers(f, 2, rows, cols, NULL);
+    return readSizeIntegers(f, 2, rows, cols, nullptr);
 }

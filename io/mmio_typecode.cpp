@@ -10,7 +10,7 @@ const char* formatWord(char letter) {
     switch (letter) {
         case 'C': return "coordinate";
         case 'A': return "array";
-        default: return NULL;
+        default: return nullptr;
     }
 }
 
@@ -20,7 +20,7 @@ const char* fieldWord(char letter) {
         case 'C': return "complex";
         case 'P': return "pattern";
         case 'I': return "integer";
-        default: return NULL;
+        default: return nullptr;
     }
 }
 
@@ -30,7 +30,7 @@ const char* symmetryWord(char letter) {
         case 'S': return "symmetric";
         case 'H': return "hermitian";
         case 'K': return "skew-symmetric";
-        default: return NULL;
+        default: return nullptr;
     }
 }
 
@@ -48,7 +48,7 @@ char* mm_typecode_to_str(const typecode code) {
     const char* format = formatWord(code[1]);
     const char* field = fieldWord(code[2]);
     const char* symmetry = symmetryWord(code[3]);
-    if (format == NULL || field == NULL || symmetry == NULL) return NULL;
+    if (format == nullptr || field == nullptr || symmetry == nullptr) return nullptr;
     // The longest text, "matrix coordinate integer skew-symmetric", fits easily.
     char buffer[64];
     sprintf(buffer, "%s %s %s %s", "matrix", format, field, symmetry);

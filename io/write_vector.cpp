@@ -5,7 +5,7 @@
 
 int writeColumnVector(const char* path, Matrix* m, int column) {
     FILE* f = fopen(path, "w");
-    if (f == NULL) {
+    if (f == nullptr) {
         printf("Cannot open output file: '%s'\n", path);
         return 0;
     }

@@ -1,10 +1,11 @@
 // Compressed sparse row matrices: the general one and the one that keeps the
 // upper triangle of a symmetric matrix.
 
-#include "matrix/matrix.h"
-#include "matrix/util.h"
-
 #include <cassert>
+
+#include "matrix/matrix.h"
+#include "matrix/stored_values.h"
+#include "matrix/util.h"
 
 CompRowMatrix::CompRowMatrix(int nrows, int ncols, int ntriples,
                              int* rowIdx, int* colIdx, double* vals)
@@ -134,21 +135,15 @@ void CompRowMatrix::set(int i, int j, double x) {
 }
 
 void CompRowMatrix::fill(double x) {
-    for (int p = 0; p < nnz; p++) {
-        values[p] = x;
-    }
+    fillValues(values, static_cast<std::size_t>(nnz), x);
 }
 
 void CompRowMatrix::add(double x) {
-    for (int p = 0; p < nnz; p++) {
-        values[p] = values[p] + x;
-    }
+    addToValues(values, static_cast<std::size_t>(nnz), x);
 }
 
 void CompRowMatrix::scale(double x) {
-    for (int p = 0; p < nnz; p++) {
-        values[p] = values[p] * x;
-    }
+    scaleValues(values, static_cast<std::size_t>(nnz), x);
 }
 
 void CompRowMatrix::mult(Matrix* B, Matrix* C) {

@@ -1,9 +1,10 @@
-// General dense matrix in column-major order; products through CBLAS.
-
-#include "matrix/matrix.h"
+// General dense matrix in column-major order; products through BLAS.
 
 #include <cassert>
-#include <cblas.h>
+
+#include "matrix/blas.h"
+#include "matrix/matrix.h"
+#include "matrix/stored_values.h"
 
 DenseMatrix::DenseMatrix(int rows, int cols) : Matrix(rows, cols) {
     data = new double[size()];
@@ -11,30 +12,19 @@ DenseMatrix::DenseMatrix(int rows, int cols) : Matrix(rows, cols) {
 }
 
 DenseMatrix::~DenseMatrix() {
-    if (data != nullptr) {
-        delete[] data;
-    }
+    delete[] data;
 }
 
 void DenseMatrix::fill(double x) {
-    std::size_t count = size();
-    for (std::size_t p = 0; p < count; p++) {
-        data[p] = x;
-    }
+    fillValues(data, size(), x);
 }
 
 void DenseMatrix::add(double x) {
-    std::size_t count = size();
-    for (std::size_t p = 0; p < count; p++) {
-        data[p] = data[p] + x;
-    }
+    addToValues(data, size(), x);
 }
 
 void DenseMatrix::scale(double x) {
-    std::size_t count = size();
-    for (std::size_t p = 0; p < count; p++) {
-        data[p] = data[p] * x;
-    }
+    scaleValues(data, size(), x);
 }
 
 void DenseMatrix::mult(Matrix* B, Matrix* C) {
@@ -43,29 +33,22 @@ void DenseMatrix::mult(Matrix* B, Matrix* C) {
     mult(static_cast<DenseMatrix*>(B), static_cast<DenseMatrix*>(C));
 }
 
-// Each product discards C's former content: C is zero-filled and the single
-// dgemm call adds alpha * op(A) * op(B) to it with beta = 1.0.
-
 void DenseMatrix::mult(DenseMatrix* B, DenseMatrix* C) {
-    C->fill(0.0);
-    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans,
-                C->rows, C->cols, cols,
-                1.0, data, rows, B->data, B->rows,
-                1.0, C->data, C->rows);
+    product(false, false, B, C);
 }
 
 void DenseMatrix::transAmult(DenseMatrix* B, DenseMatrix* C) {
-    C->fill(0.0);
-    cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans,
-                C->rows, C->cols, rows,
-                1.0, data, rows, B->data, B->rows,
-                1.0, C->data, C->rows);
+    product(true, false, B, C);
 }
 
 void DenseMatrix::transBmult(DenseMatrix* B, DenseMatrix* C) {
+    product(false, true, B, C);
+}
+
+// Each product discards C's former content: C is zero-filled and the single
+// gemm call adds op(A) * op(B) to it.
+void DenseMatrix::product(bool transA, bool transB, DenseMatrix* B, DenseMatrix* C) {
     C->fill(0.0);
-    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasTrans,
-                C->rows, C->cols, cols,
-                1.0, data, rows, B->data, B->rows,
-                1.0, C->data, C->rows);
+    int inner = transA ? rows : cols;
+    blasGemm(transA, transB, C->rows, C->cols, inner, data, rows, B->data, B->rows, C->data, C->rows);
 }

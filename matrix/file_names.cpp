@@ -1,9 +1,9 @@
 // File-name helpers and the text writer of a table of doubles.
 
-#include "matrix/util.h"
-
 #include <cstdio>
 #include <cstring>
+
+#include "matrix/util.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ const char PATH_SEPARATORS[] = "/";
 
 bool fileExists(const char* path) {
     FILE* f = fopen(path, "r");
-    if (f == NULL) {
+    if (f == nullptr) {
         return false;
     }
     fclose(f);
@@ -29,7 +29,7 @@ void removeExtension(char* name) {
         base++;
     }
     char* dot = strrchr(base, '.');
-    if (dot != NULL) {
+    if (dot != nullptr) {
         *dot = '\0';
     }
 }
@@ -38,7 +38,7 @@ char* removePath(char* name) {
     char* kept = name;
     for (const char* sep = PATH_SEPARATORS; *sep != '\0'; sep++) {
         char* last = strrchr(kept, *sep);
-        if (last != NULL) {
+        if (last != nullptr) {
             kept = last + 1;
         }
     }
@@ -47,7 +47,7 @@ char* removePath(char* name) {
 
 void writeArray(const char* fileName, double** rows, int nrows, int ncols, char sep) {
     FILE* f = fopen(fileName, "w");
-    if (f == NULL) {
+    if (f == nullptr) {
         printf("Cannot open output file: '%s'\n", fileName);
         return;
     }

@@ -1,9 +1,9 @@
 // Base class of the matrix family: its generic operations, nonzeros and print.
 
+#include <cstdio>
+
 #include "matrix/matrix.h"
 #include "matrix/whole_matrix.h"
-
-#include <cstdio>
 
 Matrix::Matrix(int rows, int cols) : rows(rows), cols(cols) {}
 
@@ -39,19 +39,6 @@ int Matrix::nonzeros() const {
     bool shared;
     const CompRowMatrix* s = storedCellMatrix(this, &shared);
     return s != nullptr ? sparseNonzeros(s, shared) : nonzerosGeneric(this);
-}
-
-int nonzerosGeneric(const Matrix* m) {
-    int count = 0;
-    for (int i = 0; i < m->rows; i++) {
-        for (int j = 0; j < m->cols; j++) {
-            // A NaN compares unequal and counts; -0.0 compares equal to 0.0.
-            if (m->get(i, j) != 0.0) {
-                count++;
-            }
-        }
-    }
-    return count;
 }
 
 void Matrix::print() const {

@@ -66,7 +66,7 @@ public:
     // B and C must be dense matrices; same as mult(DenseMatrix*, DenseMatrix*).
     void mult(Matrix* B, Matrix* C) override;
 
-    // C := this * B (one cblas_dgemm call).
+    // C := this * B (one BLAS gemm call).
     void mult(DenseMatrix* B, DenseMatrix* C);
     // C := this^T * B.
     void transAmult(DenseMatrix* B, DenseMatrix* C);
@@ -80,6 +80,10 @@ public:
 
     DenseMatrix(const DenseMatrix&) = delete;
     DenseMatrix& operator=(const DenseMatrix&) = delete;
+
+private:
+    // C := op(this) * op(B), op transposing where asked.
+    void product(bool transA, bool transB, DenseMatrix* B, DenseMatrix* C);
 };
 
 // Symmetric n x n matrix kept as the packed upper triangle with the diagonal,

@@ -2,66 +2,60 @@
 // random fill and Frobenius distance, with the element-by-element passes
 // over the full grid that serve every class without a stored-cell pass.
 
+#include <climits>
+#include <cmath>
+
 #include "matrix/matrix.h"
 #include "matrix/util.h"
 #include "matrix/whole_matrix.h"
 
-#include <climits>
-#include <cmath>
-
 namespace {
 
-// True for the classes in which (i, j) and (j, i) name one stored cell. A
-// pass that transforms every cell must visit only one of the two positions,
-// or it would transform the shared cell twice.
-bool sharesMirrorCells(Matrix* m) {
+// True for the classes in which (i, j) and (j, i) name one stored cell
+// ("shared"). A pass that transforms every cell must visit only one of the
+// two positions, or it would transform the shared cell twice.
+bool isShared(Matrix* m) {
     return dynamic_cast<SymmCompRowMatrix*>(m) != nullptr
         || dynamic_cast<PairwiseMatrix*>(m) != nullptr;
 }
 
 // First column visited in row i by a pass that reaches every stored cell once.
-int firstColumn(bool mirrored, int i) {
-    return mirrored ? i : 0;
+int firstColumn(bool shared, int i) {
+    return shared ? i : 0;
+}
+
+// The row-order scan from get(0, 0) that keeps the first strictly smaller
+// (lower == true) or larger element.
+double extremeGeneric(Matrix* m, bool lower) {
+    if (m->rows <= 0 || m->cols <= 0) {
+        return 0.0;
+    }
+    double current = m->get(0, 0);
+    for (int i = 0; i < m->rows; i++) {
+        for (int j = 0; j < m->cols; j++) {
+            double x = m->get(i, j);
+            if (lower ? current > x : x > current) {
+                current = x;
+            }
+        }
+    }
+    return current;
 }
 
 }  // namespace
 
 double matrixMinGeneric(Matrix* m) {
-    if (m->rows <= 0 || m->cols <= 0) {
-        return 0.0;
-    }
-    double current = m->get(0, 0);
-    for (int i = 0; i < m->rows; i++) {
-        for (int j = 0; j < m->cols; j++) {
-            double x = m->get(i, j);
-            if (current > x) {
-                current = x;
-            }
-        }
-    }
-    return current;
+    return extremeGeneric(m, true);
 }
 
 double matrixMaxGeneric(Matrix* m) {
-    if (m->rows <= 0 || m->cols <= 0) {
-        return 0.0;
-    }
-    double current = m->get(0, 0);
-    for (int i = 0; i < m->rows; i++) {
-        for (int j = 0; j < m->cols; j++) {
-            double x = m->get(i, j);
-            if (x > current) {
-                current = x;
-            }
-        }
-    }
-    return current;
+    return extremeGeneric(m, false);
 }
 
 void normalizeZeroOneGeneric(Matrix* m) {
-    bool mirrored = sharesMirrorCells(m);
+    bool shared = isShared(m);
     for (int i = 0; i < m->rows; i++) {
-        for (int j = firstColumn(mirrored, i); j < m->cols; j++) {
+        for (int j = firstColumn(shared, i); j < m->cols; j++) {
             m->set(i, j, (m->get(i, j) + 1.0) * 0.5);
         }
     }
@@ -77,9 +71,9 @@ void normalizeMinMaxGeneric(Matrix* m) {
     if (range == 0.0) {
         return;
     }
-    bool mirrored = sharesMirrorCells(m);
+    bool shared = isShared(m);
     for (int i = 0; i < m->rows; i++) {
-        for (int j = firstColumn(mirrored, i); j < m->cols; j++) {
+        for (int j = firstColumn(shared, i); j < m->cols; j++) {
             m->set(i, j, (m->get(i, j) - min) / range);
         }
     }
@@ -100,6 +94,19 @@ bool isSymmetricGeneric(Matrix* m) {
         }
     }
     return true;
+}
+
+int nonzerosGeneric(const Matrix* m) {
+    int count = 0;
+    for (int i = 0; i < m->rows; i++) {
+        for (int j = 0; j < m->cols; j++) {
+            // A NaN compares unequal and counts; -0.0 compares equal to 0.0.
+            if (m->get(i, j) != 0.0) {
+                count++;
+            }
+        }
+    }
+    return count;
 }
 
 // The functions of matrix.h: stored-cell passes for the sparse row matrices,

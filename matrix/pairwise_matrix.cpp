@@ -1,6 +1,7 @@
 // Packed symmetric matrix: the upper triangle with the diagonal, column by column.
 
 #include "matrix/matrix.h"
+#include "matrix/stored_values.h"
 
 PairwiseMatrix::PairwiseMatrix(int n) : Matrix(n, n) {
     data = new double[size()];
@@ -9,30 +10,19 @@ PairwiseMatrix::PairwiseMatrix(int n) : Matrix(n, n) {
 }
 
 PairwiseMatrix::~PairwiseMatrix() {
-    if (data != nullptr) {
-        delete[] data;
-    }
+    delete[] data;
 }
 
 void PairwiseMatrix::fill(double x) {
-    std::size_t count = size();
-    for (std::size_t p = 0; p < count; p++) {
-        data[p] = x;
-    }
+    fillValues(data, size(), x);
 }
 
 void PairwiseMatrix::add(double x) {
-    std::size_t count = size();
-    for (std::size_t p = 0; p < count; p++) {
-        data[p] = data[p] + x;
-    }
+    addToValues(data, size(), x);
 }
 
 void PairwiseMatrix::scale(double x) {
-    std::size_t count = size();
-    for (std::size_t p = 0; p < count; p++) {
-        data[p] = data[p] * x;
-    }
+    scaleValues(data, size(), x);
 }
 
 void PairwiseMatrix::assign(Matrix* other) {

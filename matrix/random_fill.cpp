@@ -1,11 +1,11 @@
 // Uniform random fills on top of the MT19937 generator, seeded from the
 // clock on first use.
 
-#include "matrix/util.h"
-#include "matrix/randmt.h"
-
 #include <cstdlib>
 #include <ctime>
+
+#include "matrix/randmt.h"
+#include "matrix/util.h"
 
 bool uniformInitialized = false;
 
@@ -18,7 +18,7 @@ const double UNIT_SCALE = 0x1.00000000FFFF9p-32;
 }  // namespace
 
 void initRandom() {
-    srand(static_cast<unsigned int>(time(NULL)));
+    srand(static_cast<unsigned int>(time(nullptr)));
     int r = rand();
     seedMT(static_cast<unsigned long>(r));
     uniformInitialized = true;

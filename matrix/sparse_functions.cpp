@@ -1,20 +1,15 @@
-// Whole-matrix functions on the stored cells of the sparse row matrices.
+// Whole-matrix functions on the stored cells of the sparse row matrices:
+// bit for bit the results of the element-by-element passes
+// (matrix_functions.cpp), without a binary search per position.
 //
-// Each function here gives the result that the element-by-element pass over
-// the full grid gives (matrix_functions.cpp), but walks the stored cells
-// instead of looking every position up by a binary search.
-//
-// Which positions reach a stored cell. get(i, j) on a CompRowMatrix searches
-// row i for column j, so the cell stored in row r at column c is read at
-// (r, c) when c lies inside the grid. On a SymmCompRowMatrix get(i, j)
-// searches row min(i, j) for column max(i, j): a cell (r, c) with r <= c is
-// read at (r, c) and, off the diagonal, also at its mirror (c, r) when that
-// lies inside the grid; a cell below the diagonal (c < r) is never reached.
-// Every other position is absent and reads 0.0.
-
-#include "matrix/whole_matrix.h"
+// Where get reads a stored cell (r, c): on a CompRowMatrix at (r, c) when c
+// lies in the grid; on a SymmCompRowMatrix at (r, c) when r <= c and, off the
+// diagonal, also at (c, r) when that lies in the grid; a cell below its
+// diagonal is never read. Every other position reads 0.0.
 
 #include <typeinfo>
+
+#include "matrix/whole_matrix.h"
 
 namespace {
 
@@ -51,12 +46,10 @@ double firstZeroInRowOrder(const CompRowMatrix* m) {
     return 0.0;
 }
 
-// The row-order scan keeps its start value get(0, 0) and replaces it only by
-// a strictly smaller (lower == true) or larger element, so the result is the
-// extreme value, NaN when (0, 0) is NaN, and among elements equal to the
-// extreme the first in row order. Equal doubles differ in their bits only as
-// 0.0 and -0.0, so the value decides the result except for a zero extreme,
-// whose sign is the sign of the first zero element in row order.
+// What the row-order scan from get(0, 0) keeping the first strictly smaller
+// (lower == true) or larger element returns: NaN when (0, 0) is NaN, else the
+// extreme value; a zero extreme has the sign of the first zero in row order
+// (0.0 and -0.0 are the only equal doubles with different bits).
 double sparseExtreme(const CompRowMatrix* m, bool shared, bool lower) {
     if (m->rows <= 0 || m->cols <= 0) {
         return 0.0;

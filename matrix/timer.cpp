@@ -1,16 +1,16 @@
 // Wall-clock stopwatch.
 
-#include "matrix/util.h"
-
 #include <cstddef>
 #include <cstdint>
 
+#include "matrix/util.h"
+
 void Timer::start() {
-    gettimeofday(&startTime, NULL);
+    gettimeofday(&startTime, nullptr);
 }
 
 void Timer::stop() {
-    gettimeofday(&stopTime, NULL);
+    gettimeofday(&stopTime, nullptr);
 }
 
 double Timer::time() {

@@ -1,16 +1,11 @@
 #ifndef TOBRIN_MATRIX_WHOLE_MATRIX_H
 #define TOBRIN_MATRIX_WHOLE_MATRIX_H
 
-// The two implementations behind the whole-matrix functions of matrix.h that
-// scan a matrix as its full rows x cols grid.
-//
-// The element-by-element versions visit every position through the virtual
-// get and set; they serve the dense and packed matrices and any class they
-// know nothing about. The stored-cell versions serve CompRowMatrix and
-// SymmCompRowMatrix: they walk the stored cells directly and give exactly the
-// results of the element-by-element versions on the same matrix, bit for bit,
-// an absent position reading 0.0 as get makes it read. The functions of
-// matrix.h choose between the two by the exact class of their argument.
+// The two implementations behind the whole-matrix functions of matrix.h.
+// The element-by-element versions read every position of the rows x cols grid
+// through get and set and serve any class. The stored-cell versions walk the
+// cells of exactly CompRowMatrix and SymmCompRowMatrix and give the same
+// results bit for bit, an absent position reading 0.0.
 
 #include "matrix/matrix.h"
 

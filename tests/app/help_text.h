@@ -3,7 +3,7 @@
 
 // The help text exactly as the tool prints it.
 inline const char* const kHelpText =
-    "tobrin 0.91\n"
+    "tobrin " TOBRIN_VERSION "\n"
     "\n"
     "Usage: tobrin [OPTIONS]... [MATRICES]...\n"
     "\n"

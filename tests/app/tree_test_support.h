@@ -2,34 +2,15 @@
 #define TOBRIN_TESTS_APP_TREE_TEST_SUPPORT_H
 
 // Helpers shared by the tests of the ensemble and of the soft-hierarchy
-// writer: a scratch directory, whole-file reads and the masking of the
-// wall-clock figures in progress output.
+// writer: splitting lines and fields, and the masking of the wall-clock
+// figures in progress output.
 
-#include "tests/app/tool_runner.h"
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 namespace treetest {
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-using ScratchDir = tool_runner::TempDir;
-
-inline bool readWholeFile(const std::string& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    *out = ss.str();
-    return true;
-}
 
 inline std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;

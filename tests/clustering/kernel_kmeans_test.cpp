@@ -67,6 +67,8 @@ const std::vector<double> kTwoBlocks = {
 // clustering 1, 0, 0 and the clustering 0, 1, 1 turn into each other forever
 // (updating the means after each object would settle at 0, 0, 0).
 const std::vector<double> kSwapping = {1, 1, 2, 1, 1, 0, 2, 0, 2};
+// Objects 0 and 2 similar, object 1 apart.
+const std::vector<double> kCrossTerm = {1, 0, 0.9, 0, 1, 0, 0.9, 0, 1};
 // Object 2 has a NaN self-similarity.
 const std::vector<double> kNaNSelf = {1, 1, 0, 1, 1, 0, 0, 0, NAN};
 
@@ -84,6 +86,10 @@ const KMeansCase kCases[] = {
     {"NegativeCapRunsNothing", 3, kOnes3, 2, {0, 1, 0}, -4, 0, {0, 1, 0}},
     {"BatchUpdateAlternatesOddCap", 3, kSwapping, 2, {1, 0, 0}, 5, 5, {0, 1, 1}},
     {"BatchUpdateAlternatesEvenCap", 3, kSwapping, 2, {1, 0, 0}, 4, 4, {1, 0, 0}},
+    // Starting from {0}, {1, 2}: object 2 is at 1 - 2 * 0.9 = -0.8 from
+    // cluster 0 and at 0.5 - 2 * 0.5 = -0.5 from cluster 1, so it moves
+    // (with the cross term counted once it would stay, 0.1 against 0).
+    {"DistanceCountsTheCrossTermTwice", 3, kCrossTerm, 2, {0, 1, 1}, 100, 2, {0, 1, 0}},
     // A stable clustering takes one iteration without changes.
     {"StableClusteringStopsAfterOne", 5, kTwoBlocks, 2, {0, 0, 0, 1, 1}, 100, 1, {0, 0, 0, 1, 1}},
     // Objects outside every cluster at the start are given a label; they

@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/network.h"
 #include "clustering/algorithms.h"
 #include "clustering/clustering.h"
 #include "matrix/work_pool.h"
@@ -31,21 +32,19 @@ void PrintTo(const RunShape& s, std::ostream* os) {
 }
 
 // A symmetric non-negative matrix with a planted grouping, row-major: pairs
-// in the same group are stored more often and with larger values.
-std::vector<double> plantedMatrix(int n, int groups, double density, std::mt19937& gen) {
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
+// in the same group are stored three times as often.
+std::vector<double> plantedMatrix(int n, int groups, double density, unsigned seed) {
+    NetworkParams p;
+    p.n = n;
+    p.groups = std::min(groups, n);
+    p.pIn = std::min(1.0, 3.0 * density);
+    p.pOut = density;
+    p.seed = seed;
+    Network net = generateNetwork(p);
     std::vector<double> full(static_cast<std::size_t>(n) * n, 0.0);
-    for (int i = 0; i < n; i++) {
-        full[static_cast<std::size_t>(i) * n + i] = 1.0;
-        for (int j = i + 1; j < n; j++) {
-            bool same = i % groups == j % groups;
-            double p = same ? density * 3.0 : density;
-            if (unit(gen) < p) {
-                double v = (same ? 0.5 : 0.05) + 0.5 * unit(gen);
-                full[static_cast<std::size_t>(i) * n + j] = v;
-                full[static_cast<std::size_t>(j) * n + i] = v;
-            }
-        }
+    for (std::size_t e = 0; e < net.entries(); e++) {
+        full[static_cast<std::size_t>(net.row[e]) * n + net.col[e]] = net.weight[e];
+        full[static_cast<std::size_t>(net.col[e]) * n + net.row[e]] = net.weight[e];
     }
     return full;
 }
@@ -64,8 +63,7 @@ void startFactor(Matrix* A, DenseMatrix* H) {
 
 TEST_P(NMFDenominatorForms, TiledRunsAreBitIdenticalToPlainRun) {
     const RunShape s = GetParam();
-    std::mt19937 gen(static_cast<unsigned>(s.n * 31 + s.k));
-    Matrix* A = makeMatrix(s.kind, s.n, plantedMatrix(s.n, s.k + 1, s.density, gen));
+    Matrix* A = makeMatrix(s.kind, s.n, plantedMatrix(s.n, s.k + 1, s.density, static_cast<unsigned>(s.n * 31 + s.k)));
 
     DenseMatrix plain(s.n, s.k);
     startFactor(A, &plain);

@@ -135,6 +135,46 @@ std::vector<VectorSet> vectorSets() {
 INSTANTIATE_TEST_SUITE_P(Sets, DistinctPearsonMatrix, testing::ValuesIn(vectorSets()),
                          [](const testing::TestParamInfo<VectorSet>& info) { return info.param.name; });
 
+std::uint64_t wordOf(double v) {
+    std::uint64_t w;
+    std::memcpy(&w, &v, sizeof w);
+    return w;
+}
+
+double fromWord(std::uint64_t w) {
+    double v;
+    std::memcpy(&v, &w, sizeof v);
+    return v;
+}
+
+// The builder's hash of a vector's bits, stopped after `length` values.
+std::uint64_t hashOfBits(const std::vector<double>& v, std::size_t length) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (std::size_t i = 0; i < length; i++) {
+        h ^= wordOf(v[i]);
+        h *= 0x100000001b3ULL;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+// Two different vectors with one hash: the last value of the second makes
+// the state before the last step equal, h_a ^ w_a == h_b ^ w_b. They must
+// not be taken for copies of each other.
+TEST(DistinctPearsonCollision, VectorsWithOneHashKeepTheirOwnCells) {
+    const std::vector<double> a = {1.0, 2.0, 3.0, 0.5};
+    std::vector<double> b;
+    for (int step = 0; step < 100000; step++) {
+        b = {0.25 + 0.001 * step, 0.75, 2.5, 0.0};
+        b[3] = fromWord(wordOf(a[3]) ^ hashOfBits(a, 3) ^ hashOfBits(b, 3));
+        // A last value of ordinary size, so that the correlations are too.
+        if (std::isnormal(b[3]) && std::fabs(b[3]) > 1e-3 && std::fabs(b[3]) < 1e3) break;
+    }
+    ASSERT_EQ(hashOfBits(a, 4), hashOfBits(b, 4));
+    ASSERT_NE(a, b);
+    expectSameCells({"Collision", 4, {a, b, {0.3, 0.9, 0.1, 0.6}}, {0, 1, 2, 1, 0, 2}});
+}
+
 // The shortcut rests on this: without NaN, the correlation does not depend
 // on which vector comes first, to the bit, also for nearly constant vectors
 // whose moments lose most of their digits.

@@ -54,6 +54,11 @@ const HeaderCase kHeaderCases[] = {
      nullptr, -1, 0, 0, 0, false},
     {"FieldWordTooLong", "%%MatrixMarket matrix coordinate real" + std::string(200, 'x') + " general\n",
      15, nullptr, -1, 0, 0, 0, false},
+    // All fourteen characters of the first word count.
+    {"FirstWordOneLetterShort", "%%MatrixMarke matrix coordinate real general\n1 1 0\n", 14, nullptr, -1,
+     0, 0, 0, false},
+    {"FirstWordLastLetterCapital", "%%MatrixMarkeT matrix coordinate real general\n1 1 0\n", 14, nullptr,
+     -1, 0, 0, 0, false},
     {"LowerCaseFirstWord", "%%matrixmarket matrix coordinate real general\n1 1 0\n", 14, nullptr, -1, 0,
      0, 0, false},
     {"FirstWordWithoutPercents", "MatrixMarket matrix coordinate real general\n1 1 0\n", 14, nullptr, -1,

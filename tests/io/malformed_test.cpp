@@ -93,7 +93,7 @@ TEST_P(MalformedTest, TakesInvalidFilePath) {
 
     // Exit code: bit 0 a matrix was returned, bit 1 a request over 1 MiB,
     // bit 2 the file was left open.
-    ChildOutcome outcome = runInChild([&]() {
+    RunResult outcome = runInChild([&]() {
         int descriptors = openDescriptors();
         resetLargestAllocation();
         Matrix* m = (reader == Reader::Sparse) ? readSparseMatrix(path.c_str())
@@ -106,9 +106,9 @@ TEST_P(MalformedTest, TakesInvalidFilePath) {
     });
 
     ASSERT_TRUE(outcome.exited) << "killed by signal " << outcome.signal << " (a hang ends by SIGALRM)";
-    EXPECT_EQ(outcome.exitCode & 1, 0) << "a matrix was built";
-    EXPECT_EQ(outcome.exitCode & 2, 0) << "allocated more than the file could justify";
-    EXPECT_EQ(outcome.exitCode & 4, 0) << "the file was left open";
+    EXPECT_EQ(outcome.status & 1, 0) << "a matrix was built";
+    EXPECT_EQ(outcome.status & 2, 0) << "allocated more than the file could justify";
+    EXPECT_EQ(outcome.status & 4, 0) << "the file was left open";
     EXPECT_EQ(outcome.out, "Not a valid matrix market file: '" + path + "'\n");
     EXPECT_EQ(outcome.err, "");
 }
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadDenseMatrixLimits, TooManyCellsIsInvalid) {
     TempDir dir;
     std::string path = dir.write("big.mtx", kGeneral + "65536 65536 0\n");
-    ChildOutcome outcome = runInChild([&]() {
+    RunResult outcome = runInChild([&]() {
         resetLargestAllocation();
         DenseMatrix* m = readDenseMatrix(path.c_str());
         int result = (m != nullptr ? 1 : 0) | (largestAllocation() > (std::size_t(1) << 20) ? 2 : 0);
@@ -133,7 +133,7 @@ TEST(ReadDenseMatrixLimits, TooManyCellsIsInvalid) {
         return result;
     });
     ASSERT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, "Not a valid matrix market file: '" + path + "'\n");
 }
 

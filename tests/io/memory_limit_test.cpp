@@ -137,7 +137,7 @@ TEST_P(MemoryLimitTest, RefusesOnlyWhatCannotBeHeld) {
 
     // Exit code: bit 0 std::bad_alloc was thrown, bit 1 the file loaded,
     // bit 2 a request over 1 MiB, bit 3 a descriptor was left open.
-    ChildOutcome outcome = runInChild([&]() {
+    RunResult outcome = runInChild([&]() {
         if (c.fromPipe && !pipeToStandardInput(c.text)) return kNoInput;
         struct rlimit current;
         if (getrlimit(RLIMIT_AS, &current) != 0) return kNoLimit;
@@ -159,14 +159,14 @@ TEST_P(MemoryLimitTest, RefusesOnlyWhatCannotBeHeld) {
     });
 
     ASSERT_TRUE(outcome.exited) << "killed by signal " << outcome.signal;
-    if (outcome.exitCode == kNoLimit) GTEST_SKIP() << "the address space cannot be limited to 1 GiB";
-    ASSERT_NE(outcome.exitCode, kNoInput);
-    EXPECT_EQ(outcome.exitCode & 1, c.refused ? 1 : 0) << "std::bad_alloc";
-    EXPECT_EQ(outcome.exitCode & 2, c.refused ? 0 : 2) << "loaded";
+    if (outcome.status == kNoLimit) GTEST_SKIP() << "the address space cannot be limited to 1 GiB";
+    ASSERT_NE(outcome.status, kNoInput);
+    EXPECT_EQ(outcome.status & 1, c.refused ? 1 : 0) << "std::bad_alloc";
+    EXPECT_EQ(outcome.status & 2, c.refused ? 0 : 2) << "loaded";
     if (c.refused) {
-        EXPECT_EQ(outcome.exitCode & 4, 0) << "allocated before refusing";
+        EXPECT_EQ(outcome.status & 4, 0) << "allocated before refusing";
     }
-    EXPECT_EQ(outcome.exitCode & 8, 0) << "a descriptor was left open";
+    EXPECT_EQ(outcome.status & 8, 0) << "a descriptor was left open";
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, "");
 }

@@ -296,7 +296,7 @@ TEST(ReadCrd, StdinIsReadAndLeftOpen) {
     TempDir dir;
     std::string path =
         dir.write("in.mtx", "%%MatrixMarket matrix coordinate real general\n2 2 2\n1 2 0.5\n2 1 0.25\nafter\n");
-    ChildOutcome outcome = runInChild([&]() {
+    RunResult outcome = runInChild([&]() {
         int fd = open(path.c_str(), O_RDONLY);
         if (fd < 0 || dup2(fd, 0) < 0) return 10;
         close(fd);
@@ -309,7 +309,7 @@ TEST(ReadCrd, StdinIsReadAndLeftOpen) {
         return 0;
     });
     ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal;
-    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.status, 0);
 }
 
 // ---------------------------------------------------------------------------

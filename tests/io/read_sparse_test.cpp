@@ -66,9 +66,9 @@ const FixtureCase kFixtures[] = {
     {"general_real_crlf.mtx", false, 2, 2, 3, {{0, 0, 1.0}, {1, 0, 0.5}, {0, 1, 0.5}, {1, 1, 0.0}}},
 };
 
-class WriterShapeTest : public ::testing::TestWithParam<FixtureCase> {};
+class FixtureFileTest : public ::testing::TestWithParam<FixtureCase> {};
 
-TEST_P(WriterShapeTest, ReadsEveryEntry) {
+TEST_P(FixtureFileTest, ReadsEveryEntry) {
     const FixtureCase& c = GetParam();
     std::string path = std::string(TOBRIN_TEST_DATA) + "/io/" + c.file;
     std::string out;
@@ -94,7 +94,7 @@ TEST_P(WriterShapeTest, ReadsEveryEntry) {
     delete m;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, WriterShapeTest, ::testing::ValuesIn(kFixtures),
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureFileTest, ::testing::ValuesIn(kFixtures),
                          [](const ::testing::TestParamInfo<FixtureCase>& info) {
                              std::string name = info.param.file;
                              return name.substr(0, name.find('.'));

@@ -1,6 +1,7 @@
 // File-name helpers and the table writer.
 
 #include "matrix/util.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <dirent.h>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,25 +80,10 @@ TEST(FileNameTest, ExtensionThenPathGivesTheBaseName) {
 class TempDirTest : public testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tobrin-matrix-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ASSERT_TRUE(tmp.ok());
+        dir = tmp.path();
     }
-    void TearDown() override {
-        for (const std::string& f : created) unlink(f.c_str());
-        rmdir(dir.c_str());
-    }
-    std::string path(const char* name) {
-        std::string p = dir + "/" + name;
-        created.push_back(p);
-        return p;
-    }
-    static std::string readAll(const std::string& p) {
-        std::ifstream in(p);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string path(const char* name) { return tmp.file(name); }
     static std::set<std::string> openDescriptors() {
         std::set<std::string> fds;
         DIR* d = opendir("/proc/self/fd");
@@ -108,8 +93,8 @@ protected:
         return fds;
     }
 
+    testsupport::TempDir tmp;
     std::string dir;
-    std::vector<std::string> created;
 };
 
 TEST_F(TempDirTest, FileExists) {
@@ -155,7 +140,7 @@ TEST_F(TempDirTest, WriteArray) {
         testing::internal::CaptureStdout();
         writeArray(file.c_str(), rowPtrs.data(), static_cast<int>(rows.size()), c.ncols, c.sep);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
-        EXPECT_EQ(readAll(file), c.expected) << c.name;
+        EXPECT_EQ(testsupport::readWholeFile(file), c.expected) << c.name;
     }
 }
 

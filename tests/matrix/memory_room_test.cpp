@@ -4,13 +4,14 @@
 #include "matrix/memory_room.h"
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -31,23 +32,19 @@ TEST(MemoryRoom, FollowsTheAddressSpaceLimit) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than any such limit";
 #endif
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    testsupport::RunResult r = testsupport::runInChild([] {
         struct rlimit current;
-        if (getrlimit(RLIMIT_AS, &current) != 0) _exit(10);
+        if (getrlimit(RLIMIT_AS, &current) != 0) return 10;
         const rlim_t limit = rlim_t{4} << 30;  // 4 GiB
-        if (current.rlim_max != RLIM_INFINITY && current.rlim_max < limit) _exit(0);
+        if (current.rlim_max != RLIM_INFINITY && current.rlim_max < limit) return 0;
         struct rlimit lowered = {limit, current.rlim_max};
-        if (setrlimit(RLIMIT_AS, &lowered) != 0) _exit(11);
-        if (memoryWithinReach(5.0 * (1 << 30))) _exit(12);
-        if (!memoryWithinReach(1 << 20)) _exit(13);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (setrlimit(RLIMIT_AS, &lowered) != 0) return 11;
+        if (memoryWithinReach(5.0 * (1 << 30))) return 12;
+        if (!memoryWithinReach(1 << 20)) return 13;
+        return 0;
+    });
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.status, 0);
 }
 
 }  // namespace

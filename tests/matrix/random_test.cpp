@@ -202,14 +202,6 @@ TEST(RandomFillTest, InitRandomSeedsFromTheClockEveryTime) {
     }
 }
 
-TEST(RandomFillTest, ScaleConstant) {
-    EXPECT_EQ(toBits(kScale), 0x3DF00000000FFFF9ull);
-    EXPECT_EQ(toBits(2.328306437080794e-10), 0x3DF00000000FFFF9ull);
-    EXPECT_EQ(0.0 * kScale, 0.0);
-    EXPECT_EQ(4294967295.0 * kScale, 1.0 - 7.0 * 0x1p-52);
-    EXPECT_EQ(4294967295.0 * kScale, 0.9999999999999984);
-}
-
 TEST(RandomFillTest, UniformDoublesAreWordTimesScale) {
     settleClockSeeding();
     const unsigned long seeds[] = {4357, 99, 31337};
@@ -225,6 +217,8 @@ TEST(RandomFillTest, UniformDoublesAreWordTimesScale) {
             ASSERT_LT(a[i], 1.0);
         }
     }
+    // The scale the draws follow maps even the largest word below 1.0.
+    EXPECT_EQ(4294967295.0 * kScale, 1.0 - 7.0 * 0x1p-52);
     // Non-positive counts write nothing and draw nothing.
     seedMT(7);
     unsigned long firstWord = randomMT();

@@ -15,12 +15,13 @@
 
 #include "app/tobrin.h"
 #include "matrix/matrix.h"
-#include "tests/app/tool_runner.h"
 #include "tests/app/tree_test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
 
 namespace {
 
-using treetest::ScratchDir;
+using testsupport::TempDir;
 
 struct Pair {
     int i;
@@ -165,7 +166,7 @@ class WriterLayout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(WriterLayout, WritesFileAndReportsIt) {
     const LayoutCase& c = GetParam();
-    ScratchDir dir;
+    TempDir dir;
     ASSERT_TRUE(dir.ok());
     std::string path = dir.file("out.tree");
     WriterInput in = c.input();
@@ -173,7 +174,7 @@ TEST_P(WriterLayout, WritesFileAndReportsIt) {
     std::string printed = runWriter(in, path, c.maxLeaves);
 
     std::string written;
-    ASSERT_TRUE(treetest::readWholeFile(path, &written));
+    ASSERT_TRUE(testsupport::readWholeFile(path, &written));
     EXPECT_EQ(written, c.expected);
     EXPECT_EQ(treetest::maskTimes(printed),
               "Time(sec): find=T merge=T\nWrote soft hierarchy to file " + path + "\n");
@@ -189,14 +190,14 @@ TEST(WriterNodes, EveryNodeNumberUsedOnceOverLongRun) {
     const int leafCounts[] = {30, 29, 26, 25, 7, 2};
     for (int L : leafCounts) {
         SCOPED_TRACE(L);
-        ScratchDir dir;
+        TempDir dir;
         ASSERT_TRUE(dir.ok());
         std::string path = dir.file("long.tree");
         WriterInput in = thirtyItems();
         runWriter(in, path, L);
 
         std::string written;
-        ASSERT_TRUE(treetest::readWholeFile(path, &written));
+        ASSERT_TRUE(testsupport::readWholeFile(path, &written));
         std::vector<std::string> lines = treetest::splitLines(written);
         ASSERT_EQ(lines.size(), static_cast<size_t>(2 * L));
         EXPECT_EQ(lines[0], "objects\ta,b,c");
@@ -248,7 +249,7 @@ protected:
     void merge(Matrix* W, int a, int b, double score) override {
         MinMaxWriter::merge(W, a, b, score);
         std::string now;
-        treetest::readWholeFile(output_->temporaryName(), &now);
+        testsupport::readWholeFile(output_->temporaryName(), &now);
         onDiskAfterMerge.push_back(now);
         struct stat st;
         if (stat(output_->name(), &st) == 0) finalNameSeenEarly = true;
@@ -259,7 +260,7 @@ private:
 };
 
 TEST(WriterFlush, FileHoldsEveryLineWhenTwentyFiveClustersRemain) {
-    ScratchDir dir;
+    TempDir dir;
     ASSERT_TRUE(dir.ok());
     std::string path = dir.file("flush.tree");
     WriterInput in = thirtyItems();
@@ -282,12 +283,12 @@ TEST(WriterFlush, FileHoldsEveryLineWhenTwentyFiveClustersRemain) {
     EXPECT_EQ(lines.back().substr(0, 9), "merge\tX25");
 
     std::string final;
-    ASSERT_TRUE(treetest::readWholeFile(path, &final));
+    ASSERT_TRUE(testsupport::readWholeFile(path, &final));
     EXPECT_EQ(final.substr(0, seen[4].size()), seen[4]);
 }
 
 TEST(WriterOpenFailure, ReportsAndSkipsClustering) {
-    ScratchDir dir;
+    TempDir dir;
     ASSERT_TRUE(dir.ok());
     std::string path = dir.file("missing-dir/out.tree");
     WriterInput in = workedExample();
@@ -312,11 +313,11 @@ TEST(WriterWriteFailure, FailedWriteKeepsTheOlderFileAndLeavesNothing) {
     const Case cases[] = {{"worked_example", workedExample}, {"thirty_items", thirtyItems}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDir dir;
+        TempDir dir;
         ASSERT_TRUE(dir.ok());
         std::string path = dir.file("full.tree");
-        tool_runner::writeFile(path, "an older tree\n");
-        tool_runner::RunResult r = tool_runner::runInChild([&] {
+        testsupport::writeFile(path, "an older tree\n");
+        testsupport::RunResult r = testsupport::runInChild([&]() -> int {
             // The limit holds for the run only; what the writer prints waits
             // in the stream's buffer until it is lifted.
             signal(SIGXFSZ, SIG_IGN);
@@ -338,9 +339,9 @@ TEST(WriterWriteFailure, FailedWriteKeepsTheOlderFileAndLeavesNothing) {
         ASSERT_EQ(r.status, 0);
         EXPECT_EQ(treetest::maskTimes(r.out), "Time(sec): find=T merge=T\nCannot write output file: '" + path + "'\n");
         std::string kept;
-        ASSERT_TRUE(treetest::readWholeFile(path, &kept));
+        ASSERT_TRUE(testsupport::readWholeFile(path, &kept));
         EXPECT_EQ(kept, "an older tree\n");
-        EXPECT_EQ(tool_runner::listDirectory(dir.path()), std::vector<std::string>{"full.tree"});
+        EXPECT_EQ(testsupport::listDirectory(dir.path()), std::vector<std::string>{"full.tree"});
     }
 }
 
@@ -348,7 +349,7 @@ TEST(WriterWriteFailure, FailedWriteKeepsTheOlderFileAndLeavesNothing) {
 // reported as a write failure, and the temporary file goes. (A directory
 // there from the start already fails OutputFile::create.)
 TEST(WriterWriteFailure, FinalNameThatCannotBeReplaced) {
-    ScratchDir dir;
+    TempDir dir;
     ASSERT_TRUE(dir.ok());
     std::string path = dir.file("taken.tree");
     WriterInput in = workedExample();
@@ -364,7 +365,7 @@ TEST(WriterWriteFailure, FinalNameThatCannotBeReplaced) {
 
     EXPECT_EQ(treetest::maskTimes(printed), "Time(sec): find=T merge=T\nCannot write output file: '" + path + "'\n");
     EXPECT_FALSE(output.finished());
-    EXPECT_EQ(tool_runner::listDirectory(dir.path()), std::vector<std::string>{"taken.tree"});
+    EXPECT_EQ(testsupport::listDirectory(dir.path()), std::vector<std::string>{"taken.tree"});
 }
 
 }  // namespace

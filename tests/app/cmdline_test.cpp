@@ -11,10 +11,11 @@
 
 #include "app/tobrinargs.h"
 #include "tests/app/help_text.h"
-#include "tests/app/tool_runner.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
 
-using tool_runner::RunResult;
-using tool_runner::runInChild;
+using testsupport::RunResult;
+using testsupport::runInChild;
 
 namespace {
 
@@ -63,6 +64,7 @@ RunResult parseInChild(std::vector<std::string> args) {
         tobrin_args_info info;
         cmdline_parser(a.argc(), a.argv(), &info);
         cmdline_parser_free(&info);
+        return 0;
     });
 }
 
@@ -252,9 +254,9 @@ const ExitCase kExits[] = {
     {"help_before_fault", {"-h", "--no-such-option", "-m", "x"}, 0, kHelpText, false},
     {"help_after_values", {"-m", "3", "a.mtx", "-h"}, 0, kHelpText, false},
     {"help_and_version_grouped", {"-hV"}, 0, kHelpText, false},
-    {"version_long", {"--version"}, 0, "tobrin 0.91\n", false},
-    {"version_before_help", {"-V", "-h"}, 0, "tobrin 0.91\n", false},
-    {"abbreviated_version", {"--vers"}, 0, "tobrin 0.91\n", false},
+    {"version_long", {"--version"}, 0, "tobrin " TOBRIN_VERSION "\n", false},
+    {"version_before_help", {"-V", "-h"}, 0, "tobrin " TOBRIN_VERSION "\n", false},
+    {"abbreviated_version", {"--vers"}, 0, "tobrin " TOBRIN_VERSION "\n", false},
     {"unknown_short_before_help", {"-x", "-h"}, 1, "", true},
     {"unknown_long", {"--nope"}, 1, "", true},
     {"missing_value_at_end", {"--kmin"}, 1, "", true},
@@ -394,6 +396,7 @@ TEST(CmdlineParser2Exit, FailureEndsTheProcessToo) {
         tobrin_args_info info;
         cmdline_parser_init(&info);
         cmdline_parser2(a.argc(), a.argv(), &info, 0, 0, 0);
+        return 0;
     });
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
@@ -450,7 +453,7 @@ TEST(CmdlinePrint, HelpAndVersionText) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), kHelpText);
     testing::internal::CaptureStdout();
     cmdline_parser_print_version();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "tobrin 0.91\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "tobrin " TOBRIN_VERSION "\n");
 }
 
 struct SaveCase {
@@ -477,16 +480,16 @@ class CmdlineFileSave : public testing::TestWithParam<SaveCase> {};
 
 TEST_P(CmdlineFileSave, WritesGivenOptions) {
     const SaveCase& c = GetParam();
-    tool_runner::TempDir dir;
+    testsupport::TempDir dir;
     ASSERT_TRUE(dir.ok());
     Parsed parsed(c.args);
     ASSERT_EQ(parsed.result, 0);
     parsed.info.help_given = c.help ? 1 : 0;
     parsed.info.version_given = c.version ? 1 : 0;
     std::string path = dir.file("options.txt");
-    tool_runner::writeFile(path, "old content that must go\n");
+    testsupport::writeFile(path, "old content that must go\n");
     EXPECT_EQ(cmdline_parser_file_save(path.c_str(), &parsed.info), 0);
-    EXPECT_EQ(tool_runner::readFile(path), c.content);
+    EXPECT_EQ(testsupport::readWholeFile(path), c.content);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CmdlineFileSave, testing::ValuesIn(kSave),
@@ -505,7 +508,7 @@ TEST(CmdlineFileSaveErrors, UnopenableFileIsReported) {
 }
 
 TEST(CmdlineFileSaveErrors, WriteFailureIsNotReportedAsSuccess) {
-    if (!tool_runner::pathExists("/dev/full")) {
+    if (!testsupport::pathExists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full";
     }
     Parsed parsed({"-m", "2"});

@@ -2,6 +2,10 @@
 // messages of the command line and of the per-file run, identifier files,
 // normalisation, output naming and the run stopping at the first bad input.
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -9,13 +13,14 @@
 #include <vector>
 
 #include "tests/app/help_text.h"
-#include "tests/app/tool_runner.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
 
-using tool_runner::pathExists;
-using tool_runner::readFile;
-using tool_runner::RunResult;
-using tool_runner::TempDir;
-using tool_runner::writeFile;
+using testsupport::pathExists;
+using testsupport::readWholeFile;
+using testsupport::RunResult;
+using testsupport::TempDir;
+using testsupport::writeFile;
 
 namespace {
 
@@ -72,8 +77,9 @@ protected:
         work_ = dir_.path();
     }
 
-    RunResult run(const std::vector<std::string>& args, rlim_t memoryLimit = 0) {
-        return tool_runner::runTool(TOBRIN_EXE, work_, args, memoryLimit);
+    RunResult run(const std::vector<std::string>& args,
+                  const testsupport::ToolLimits& limits = testsupport::ToolLimits()) {
+        return testsupport::runTool(TOBRIN_EXE, work_, args, limits);
     }
     std::string path(const std::string& name) const { return work_ + "/" + name; }
     void put(const std::string& name, const std::string& content) {
@@ -99,8 +105,8 @@ const CommandCase kCommands[] = {
     {"help", {"--help"}, 0, kHelpText, ""},
     {"help_short_with_input", {"x.mtx", "-h"}, 0, kHelpText, ""},
     {"help_before_fault", {"-h", "--bogus"}, 0, kHelpText, ""},
-    {"version", {"--version"}, 0, "tobrin 0.91\n", ""},
-    {"version_before_help", {"-V", "-h"}, 0, "tobrin 0.91\n", ""},
+    {"version", {"--version"}, 0, "tobrin " TOBRIN_VERSION "\n", ""},
+    {"version_before_help", {"-V", "-h"}, 0, "tobrin " TOBRIN_VERSION "\n", ""},
     {"no_input", {}, 1, kHelpText, "At least one file should be specified.\n"},
     {"no_input_with_options", {"-m", "3", "--kmin=2"}, 1, kHelpText,
      "At least one file should be specified.\n"},
@@ -268,7 +274,7 @@ TEST_P(DriverIdFile, CountAndBlankRules) {
         EXPECT_TRUE(contains(r.out, c.outTail)) << r.out;
         EXPECT_EQ(c.ids == nullptr, !contains(r.out, "Reading object identifiers")) << r.out;
         ASSERT_TRUE(pathExists(tree));
-        EXPECT_EQ(firstLine(readFile(tree)), c.header);
+        EXPECT_EQ(firstLine(readWholeFile(tree)), c.header);
     } else {
         const std::string tail = c.outTail;
         ASSERT_GE(r.out.size(), tail.size());
@@ -296,18 +302,32 @@ TEST_F(Driver, IdFileThatCannotBeReadIsReported) {
     EXPECT_FALSE(pathExists(path(std::string("net") + kSmallSuffix)));
 }
 
+// File permissions do not bind the superuser: under root the tool runs as
+// nobody, in a directory open to everyone.
 TEST_F(Driver, UnreadableIdFileCountsAsMissing) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "file permissions do not bind the superuser";
-    }
     put("net.mtx", kSym3);
     put("net.ids", "a\nb\n");
     chmod(path("net.ids").c_str(), 0);
-    RunResult r = run(small({"net.mtx"}));
+    testsupport::ToolLimits limits;
+    if (geteuid() == 0) {
+        const struct passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr || nobody->pw_uid == 0) {
+            GTEST_SKIP() << "no unprivileged user to run the tool as";
+        }
+        limits.uid = nobody->pw_uid;
+        limits.gid = nobody->pw_gid;
+        ASSERT_EQ(chmod(work_.c_str(), 0777), 0);
+        ASSERT_EQ(chmod(path("net.mtx").c_str(), 0644), 0);
+        RunResult probe = run({"--version"}, limits);
+        if (!probe.exited || probe.status != 0) {
+            GTEST_SKIP() << "the tool cannot run as nobody here (status " << probe.status << ")";
+        }
+    }
+    RunResult r = run(small({"net.mtx"}), limits);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(contains(r.out, "Reading object identifiers"));
-    EXPECT_EQ(firstLine(readFile(path(std::string("net") + kSmallSuffix))),
+    EXPECT_EQ(firstLine(readWholeFile(path(std::string("net") + kSmallSuffix))),
               "objects\tx1,x2,x3\n");
 }
 
@@ -441,7 +461,7 @@ TEST_P(DriverNaming, IdFileAndOutputName) {
                                     "...3 object identifiers.\n"))
         << r.out;
     ASSERT_TRUE(pathExists(path(c.output))) << c.output;
-    EXPECT_EQ(firstLine(readFile(path(c.output))), "objects\tu,v,w\n");
+    EXPECT_EQ(firstLine(readWholeFile(path(c.output))), "objects\tu,v,w\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DriverNaming, testing::ValuesIn(kNaming),
@@ -458,7 +478,7 @@ TEST_F(Driver, SameBaseNameInTwoDirectoriesSharesTheOutput) {
     RunResult r = run(small({"one/net.mtx", "two/net.mtx"}));
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(firstLine(readFile(path("net.2.k2_2.tree"))), "objects\tr,s,t\n");
+    EXPECT_EQ(firstLine(readWholeFile(path("net.2.k2_2.tree"))), "objects\tr,s,t\n");
     EXPECT_FALSE(pathExists(path("one/net.2.k2_2.tree")));
 }
 
@@ -471,9 +491,11 @@ TEST_F(Driver, OutOfMemoryIsReportedNotCrashed) {
     // Two members of 200 million basis vectors each cannot be held within the
     // address-space limit of the child.
     put("net.mtx", kSym3);
+    testsupport::ToolLimits limits;
+    limits.addressSpace = rlim_t(1) << 30;
     RunResult r = run({"--members", "2", "--kmin", "200000000", "--kmax", "200000000", "--iters",
                        "1", "net.mtx"},
-                      rlim_t(1) << 30);
+                      limits);
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Out of memory while processing net.mtx. Aborting.\n");

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/identifiers.h"
-#include "tests/app/tool_runner.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -175,7 +175,7 @@ TEST(IdentifierStop, AfterTheFirstLineBeyondN) {
 
 // A directory opens as a stream, but reading it fails.
 TEST(IdentifierReadError, IsNotTakenForAnEmptyFile) {
-    tool_runner::TempDir dir;
+    testsupport::TempDir dir;
     ASSERT_TRUE(dir.ok());
     FILE* f = fopen(dir.path().c_str(), "r");
     if (f == nullptr) {
@@ -226,11 +226,11 @@ class IdentifierLoad : public testing::TestWithParam<LoadCase> {};
 
 TEST_P(IdentifierLoad, ReportsOnTheStreams) {
     const LoadCase& c = GetParam();
-    tool_runner::TempDir dir;
+    testsupport::TempDir dir;
     ASSERT_TRUE(dir.ok());
     std::string idFile = dir.file("x.ids");
     if (c.content != nullptr) {
-        tool_runner::writeFile(idFile, c.content);
+        testsupport::writeFile(idFile, c.content);
     } else {
         ASSERT_EQ(mkdir(idFile.c_str(), 0755), 0);
     }

@@ -10,10 +10,11 @@
 #include "app/tobrin.h"
 #include "matrix/matrix.h"
 #include "tests/app/tree_test_support.h"
+#include "tests/support/files.h"
 
 namespace {
 
-using treetest::ScratchDir;
+using testsupport::TempDir;
 
 // A symmetric n x n matrix kept by its upper triangle, every cell stored.
 SymmCompRowMatrix* makeSymmetric(int n, double (*value)(int i, int j)) {
@@ -138,7 +139,7 @@ class EnsembleProgress : public testing::TestWithParam<ProgressCase> {};
 // the vectors alternate between the two partition columns.
 TEST_P(EnsembleProgress, PrintsStepsAndDots) {
     const ProgressCase c = GetParam();
-    ScratchDir dir;
+    TempDir dir;
     ASSERT_TRUE(dir.ok());
     std::string out = dir.file("ens.tree");
     std::vector<char> outName(out.begin(), out.end());
@@ -165,7 +166,7 @@ TEST_P(EnsembleProgress, PrintsStepsAndDots) {
     EXPECT_EQ(treetest::maskTimes(printed), expected);
 
     std::string tree;
-    ASSERT_TRUE(treetest::readWholeFile(out, &tree));
+    ASSERT_TRUE(testsupport::readWholeFile(out, &tree));
     std::vector<std::string> lines = treetest::splitLines(tree);
     ASSERT_EQ(lines.size(), static_cast<size_t>(m == 0 ? 1 : 2 * m));
     EXPECT_EQ(lines[0], "objects\to1,o2,o3,o4");
@@ -192,7 +193,7 @@ TEST(EnsembleOrder, MembersFollowEachOtherColumnByColumn) {
     const int members = 6;
     const int kMin = 2;
     const int kMax = 5;
-    ScratchDir dir;
+    TempDir dir;
     ASSERT_TRUE(dir.ok());
     std::string out = dir.file("order.tree");
     std::vector<char> outName(out.begin(), out.end());
@@ -210,7 +211,7 @@ TEST(EnsembleOrder, MembersFollowEachOtherColumnByColumn) {
     testing::internal::GetCapturedStdout();
 
     std::string tree;
-    ASSERT_TRUE(treetest::readWholeFile(out, &tree));
+    ASSERT_TRUE(testsupport::readWholeFile(out, &tree));
     std::vector<std::string> memberships;
     for (const std::string& line : treetest::splitLines(tree)) {
         std::vector<std::string> f = treetest::splitOn(line, '\t');
@@ -246,7 +247,7 @@ TEST(EnsembleOrder, MembersFollowEachOtherColumnByColumn) {
 // call still returns normally after its usual progress, with the output not
 // finished.
 TEST(EnsembleOutputFailure, ReportsAndReturns) {
-    ScratchDir dir;
+    TempDir dir;
     ASSERT_TRUE(dir.ok());
     std::string out = dir.file("no-such-dir/ens.tree");
     char idText[3][2] = {"a", "b", "c"};

@@ -1,6 +1,8 @@
-#include <cstdio>
+// How much of a file is left for the readers to hold entries.
 
 #include <sys/stat.h>
+
+#include <cstdio>
 
 #include "io/mmio_limits.h"
 

@@ -21,49 +21,31 @@
 
 #include "app/ensemble_basis.h"
 #include "app/tobrin.h"
+#include "bench/network.h"
 #include "matrix/matrix.h"
 #include "matrix/randmt.h"
 #include "matrix/util.h"
-#include "tests/app/tool_runner.h"
 #include "tests/app/tree_test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
 
 namespace {
 
-using treetest::ScratchDir;
+using testsupport::TempDir;
 
 // A planted-partition similarity network over n objects in `groups` groups,
 // as a symmetric matrix keeping its upper triangle or as a general one
-// keeping both. Same-group pairs are linked more often and more strongly.
+// keeping both. Same-group pairs are linked ten times as often.
 Matrix* plantedNetwork(int n, int groups, bool symmetricStorage, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    double pIn = n > 1 ? std::min(1.0, 8.0 * groups / n) : 0.0;
-    double pOut = pIn / 10.0;
-    std::vector<int> rows, cols;
-    std::vector<double> vals;
-    for (int i = 0; i < n; i++) {
-        rows.push_back(i);
-        cols.push_back(i);
-        vals.push_back(1.0);
-        for (int j = i + 1; j < n; j++) {
-            bool same = i % groups == j % groups;
-            if (unit(gen) >= (same ? pIn : pOut)) continue;
-            double v = (same ? 0.6 : 0.1) + 0.4 * unit(gen);
-            rows.push_back(i);
-            cols.push_back(j);
-            vals.push_back(v);
-            if (!symmetricStorage) {
-                rows.push_back(j);
-                cols.push_back(i);
-                vals.push_back(v);
-            }
-        }
-    }
-    int count = static_cast<int>(vals.size());
-    if (symmetricStorage) {
-        return new SymmCompRowMatrix(n, n, count, rows.data(), cols.data(), vals.data());
-    }
-    return new CompRowMatrix(n, n, count, rows.data(), cols.data(), vals.data());
+    NetworkParams p;
+    p.n = n;
+    p.groups = groups;
+    p.pIn = n > 1 ? std::min(1.0, 8.0 * groups / n) : 0.0;
+    p.pOut = p.pIn / 10.0;
+    p.seed = seed;
+    Network net = generateNetwork(p);
+    if (symmetricStorage) return buildSymmetricMatrix(net);
+    return buildGeneralMatrix(net);
 }
 
 EnsembleSettings settingsWith(int threads, bool reuse, DenominatorForm form, bool distinct) {
@@ -180,7 +162,7 @@ struct TreeRun {
 // draws the same k values.
 TreeRun runEnsemble(const EnsembleSettings& settings, int n, int groups, bool symmetricStorage, int members,
                     int kMin, int kMax, int maxLeaves, unsigned long seed) {
-    ScratchDir dir;
+    TempDir dir;
     TreeRun r;
     if (!dir.ok()) return r;
     std::string out = dir.file("run.tree");
@@ -203,7 +185,7 @@ TreeRun runEnsemble(const EnsembleSettings& settings, int n, int groups, bool sy
     std::string::size_type at;
     while ((at = printed.find(out)) != std::string::npos) printed.replace(at, out.size(), "OUT");
     r.printed = treetest::maskTimes(printed);
-    treetest::readWholeFile(out, &r.tree);
+    testsupport::readWholeFile(out, &r.tree);
     return r;
 }
 
@@ -317,11 +299,11 @@ class BasisCountOverflow : public testing::TestWithParam<OverflowCase> {};
 // memory, before any member runs (and without drawing when even the
 // smallest k overflows).
 TEST_P(BasisCountOverflow, IsReportedAsOutOfMemory) {
-    ScratchDir dir;
+    TempDir dir;
     ASSERT_TRUE(dir.ok());
-    tool_runner::writeFile(dir.file("net.mtx"),
+    testsupport::writeFile(dir.file("net.mtx"),
                            "%%MatrixMarket matrix coordinate real symmetric\n3 3 4\n1 1 1.0\n1 2 0.5\n2 2 1.0\n3 3 1.0\n");
-    tool_runner::RunResult r = tool_runner::runTool(TOBRIN_EXE, dir.path(), GetParam().args);
+    testsupport::RunResult r = testsupport::runTool(TOBRIN_EXE, dir.path(), GetParam().args);
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Out of memory while processing net.mtx. Aborting.\n");

@@ -1,0 +1,101 @@
+#include "tests/support/child_process.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/support/files.h"
+
+namespace testsupport {
+
+pid_t startInChild(const std::function<int()>& body, int outFd, int errFd, unsigned seconds) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (dup2(outFd, STDOUT_FILENO) < 0 || dup2(errFd, STDERR_FILENO) < 0) _exit(127);
+        if (outFd > STDERR_FILENO) close(outFd);
+        if (errFd > STDERR_FILENO && errFd != outFd) close(errFd);
+        if (seconds != 0) {
+            signal(SIGALRM, SIG_DFL);
+            alarm(seconds);
+        }
+        int result = body();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::exit(result);
+    }
+    return pid;
+}
+
+RunResult runInChild(const std::function<int()>& body, unsigned seconds) {
+    RunResult result;
+    TempDir capture;
+    if (!capture.ok()) return result;
+    const std::string outPath = capture.file("stdout");
+    const std::string errPath = capture.file("stderr");
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_t pid = out >= 0 && err >= 0 ? startInChild(body, out, err, seconds) : -1;
+    if (out >= 0) close(out);
+    if (err >= 0) close(err);
+    if (pid < 0) return result;
+
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return result;
+    }
+    if (WIFEXITED(status)) {
+        result.exited = true;
+        result.status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    result.out = readWholeFile(outPath);
+    result.err = readWholeFile(errPath);
+    return result;
+}
+
+int execTool(const std::string& exe, const std::string& workDir, const std::vector<std::string>& args,
+             const ToolLimits& limits) {
+    if (chdir(workDir.c_str()) != 0) return 126;
+    if (limits.addressSpace != 0) {
+        struct rlimit limit = {limits.addressSpace, limits.addressSpace};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    if (limits.fileSize != 0) {
+        struct rlimit limit = {limits.fileSize, limits.fileSize};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (limits.oneCore) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(0, &set);
+        sched_setaffinity(0, sizeof set, &set);
+    }
+    if (limits.uid != 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(limits.gid) != 0 || setuid(limits.uid) != 0) return 124;
+    }
+    std::vector<std::string> all;
+    all.push_back("tobrin");
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    return 125;
+}
+
+RunResult runTool(const std::string& exe, const std::string& workDir, const std::vector<std::string>& args,
+                  const ToolLimits& limits) {
+    return runInChild([&] { return execTool(exe, workDir, args, limits); }, limits.seconds);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,58 @@
+#ifndef TOBRIN_TESTS_SUPPORT_CHILD_PROCESS_H
+#define TOBRIN_TESTS_SUPPORT_CHILD_PROCESS_H
+
+// Running a piece of code or the built executable in a child process, and
+// what it left behind: how it ended, its standard output and standard error.
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// What a child process left behind.
+struct RunResult {
+    bool exited = false;  // ended through exit, not by a signal
+    int status = -1;      // exit status when exited
+    int signal = 0;       // terminating signal otherwise (SIGALRM after a hang)
+    std::string out;
+    std::string err;
+};
+
+// Starts body in a forked child whose standard output and standard error are
+// the two descriptors. The child exits with body's result (body may also end
+// the process itself) and, unless seconds is 0, is ended by SIGALRM after
+// that many seconds. Returns the child's id, or -1.
+pid_t startInChild(const std::function<int()>& body, int outFd, int errFd, unsigned seconds);
+
+// Runs body as startInChild does, with both streams captured, and waits for
+// the child.
+RunResult runInChild(const std::function<int()>& body, unsigned seconds = 20);
+
+// How the tool is run; every field left at 0 or false imposes nothing.
+struct ToolLimits {
+    rlim_t addressSpace = 0;  // bytes of address space
+    rlim_t fileSize = 0;      // bytes of every file written, as a full disk would
+    bool oneCore = false;     // on CPU 0 alone
+    unsigned seconds = 0;     // ended by SIGALRM after that long
+    uid_t uid = 0;            // as this user and group, without supplementary
+    gid_t gid = 0;            // groups (uid 0: as the caller)
+};
+
+// Meant for a child process: replaces it by the executable exe with the
+// arguments (argv[0] is "tobrin", so its messages are predictable), in
+// workDir as the current directory, under the limits. Returns only when
+// that fails, with the status for the child to exit with.
+int execTool(const std::string& exe, const std::string& workDir, const std::vector<std::string>& args,
+             const ToolLimits& limits = ToolLimits());
+
+// Runs the executable as execTool does in a child process and waits for it.
+RunResult runTool(const std::string& exe, const std::string& workDir, const std::vector<std::string>& args,
+                  const ToolLimits& limits = ToolLimits());
+
+}  // namespace testsupport
+
+#endif
