@@ -48,8 +48,8 @@ void clusterEnsembleNMFWith(const EnsembleSettings& settings, Matrix* similarity
     Timer timer;
     timer.start();
     // Members are stored one after another, each with its columns in order.
-    EnsembleBasis basis = buildEnsembleBasis(settings, input.get(), members, kValues.data(),
-                                             maxIterations, beta);
+    EnsembleBasis basis =
+        buildEnsembleBasis(settings, input.get(), members, kValues.data(), maxIterations, beta);
     timer.stop();
     printf("\nTotal generation time=%.3f sec\n", timer.time());
 

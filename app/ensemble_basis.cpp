@@ -137,8 +137,8 @@ private:
         if (failed_.load()) return;
         std::unique_ptr<DenseMatrix> factor;
         try {
-            factor = buildMemberFactor(similarity_, plan_.jobK[job], maxIterations_, beta_,
-                                       pool, form_);
+            factor =
+                buildMemberFactor(similarity_, plan_.jobK[job], maxIterations_, beta_, pool, form_);
         } catch (const std::bad_alloc&) {
             failed_.store(true);
             return;

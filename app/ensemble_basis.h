@@ -68,8 +68,7 @@ std::unique_ptr<DenseMatrix> buildMemberFactor(Matrix* similarity, int k, int ma
 // Bytes an ensemble with these k values needs at its peak besides its input
 // matrix: the members' factors, the work of the members that run at once,
 // and later the meta-similarity with the clusterer's copy of it.
-double ensembleMemoryNeed(const EnsembleSettings& settings, int n, int members,
-                          const int* kValues);
+double ensembleMemoryNeed(const EnsembleSettings& settings, int n, int members, const int* kValues);
 
 // clusterEnsembleNMF with the given settings.
 void clusterEnsembleNMFWith(const EnsembleSettings& settings, Matrix* similarity, char** ids,

@@ -141,13 +141,12 @@ char** loadIdentifiers(const char* idFile, int n) {
         return nullptr;
     }
     if (result == IDS_EMPTY_IDENTIFIER) {
-        fprintf(stderr, "Empty identifier on line %d of id file %s. Aborting.\n", badLine,
-                idFile);
+        fprintf(stderr, "Empty identifier on line %d of id file %s. Aborting.\n", badLine, idFile);
         return nullptr;
     }
     if (result == IDS_COMMA_IN_IDENTIFIER) {
-        fprintf(stderr, "Identifier on line %d of id file %s holds a comma. Aborting.\n",
-                badLine, idFile);
+        fprintf(stderr, "Identifier on line %d of id file %s holds a comma. Aborting.\n", badLine,
+                idFile);
         return nullptr;
     }
     printf("%d object identifiers.\n", n);

@@ -116,7 +116,8 @@ void MinMaxWriter::merge(Matrix* W, int a, int b, double score) {
             computeMembership(c, membership.data());
             nodeOf[c] = leaves + r;
             char* prefix = room(kPrefixBytes);
-            pendingLength += static_cast<size_t>(snprintf(prefix, kPrefixBytes, "leaf\tX%d\t", leaves + r));
+            pendingLength +=
+                static_cast<size_t>(snprintf(prefix, kPrefixBytes, "leaf\tX%d\t", leaves + r));
             writeClusterFields(c, membership.data());
         }
     }

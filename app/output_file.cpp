@@ -61,7 +61,9 @@ void removeUnfinishedOutputOnSignals() {
 
 OutputFile::OutputFile(const char* finalName) : finalName_(finalName) {}
 
-OutputFile::~OutputFile() { discard(); }
+OutputFile::~OutputFile() {
+    discard();
+}
 
 bool OutputFile::create() {
     discard();

@@ -25,8 +25,8 @@ bool fitsInt(const char* orig) {
 // option accepts. Returns 1.
 int refuseBeyondInt(const char* name, const char* orig, int low) {
     fprintf(stderr,
-            "Invalid value for --%s: %s (must be a whole number from %d to %d). Aborting.\n",
-            name, orig, low, INT_MAX);
+            "Invalid value for --%s: %s (must be a whole number from %d to %d). Aborting.\n", name,
+            orig, low, INT_MAX);
     return 1;
 }
 
@@ -117,7 +117,8 @@ FileResult processFile(const char* path, const struct tobrin_args_info* args_inf
     }
     // Such values would turn every membership into NaN.
     if (!allFinite(matrix.get())) {
-        fprintf(stderr, "Matrix in file %s holds a value that is not a number or infinite. Aborting.\n",
+        fprintf(stderr,
+                "Matrix in file %s holds a value that is not a number or infinite. Aborting.\n",
                 path);
         return FILE_ABORT;
     }

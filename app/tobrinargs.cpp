@@ -247,8 +247,8 @@ int storeInputs(Record* args_info, int first, int argc, char** argv, const char*
     return 0;
 }
 
-int cmdline_parser_internal(int argc, char** argv, Record* args_info, int override,
-                            int initialize, int check_required, const char* additional_error) {
+int cmdline_parser_internal(int argc, char** argv, Record* args_info, int override, int initialize,
+                            int check_required, const char* additional_error) {
     (void)check_required;  // no option is required
     Record local_args_info;
 
@@ -267,8 +267,8 @@ int cmdline_parser_internal(int argc, char** argv, Record* args_info, int overri
     const GetoptTables tables;
     for (;;) {
         int option_index = 0;
-        int c = getopt_long(argc, argv, tables.shortOptions.c_str(), tables.longOptions,
-                            &option_index);
+        int c =
+            getopt_long(argc, argv, tables.shortOptions.c_str(), tables.longOptions, &option_index);
         if (c == -1) {
             break;
         }

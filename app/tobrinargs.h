@@ -60,8 +60,8 @@ int cmdline_parser(int argc, char** argv, struct tobrin_args_info* args_info);
 // As cmdline_parser, with the caller's choice of overriding options already
 // held by the record, of initialising the record, and of checking required
 // options (none are required).
-int cmdline_parser2(int argc, char** argv, struct tobrin_args_info* args_info,
-                    int override, int initialize, int check_required);
+int cmdline_parser2(int argc, char** argv, struct tobrin_args_info* args_info, int override,
+                    int initialize, int check_required);
 // Sets every field to its initial value.
 void cmdline_parser_init(struct tobrin_args_info* args_info);
 // Releases the copies and the inputs and clears the given flags.

@@ -55,13 +55,17 @@ int fail(const char* option, const char* value) {
 
 int main(int argc, char** argv) {
     enum { optPIn = 1000, optPOut, optGeneral };
-    static const option longOptions[] = {
-        {"objects", required_argument, nullptr, 'n'}, {"groups", required_argument, nullptr, 'g'},
-        {"degree", required_argument, nullptr, 'd'},  {"within", required_argument, nullptr, 'w'},
-        {"p-in", required_argument, nullptr, optPIn}, {"p-out", required_argument, nullptr, optPOut},
-        {"seed", required_argument, nullptr, 's'},    {"output", required_argument, nullptr, 'o'},
-        {"general", no_argument, nullptr, optGeneral}, {"help", no_argument, nullptr, 'h'},
-        {nullptr, 0, nullptr, 0}};
+    static const option longOptions[] = {{"objects", required_argument, nullptr, 'n'},
+                                         {"groups", required_argument, nullptr, 'g'},
+                                         {"degree", required_argument, nullptr, 'd'},
+                                         {"within", required_argument, nullptr, 'w'},
+                                         {"p-in", required_argument, nullptr, optPIn},
+                                         {"p-out", required_argument, nullptr, optPOut},
+                                         {"seed", required_argument, nullptr, 's'},
+                                         {"output", required_argument, nullptr, 'o'},
+                                         {"general", no_argument, nullptr, optGeneral},
+                                         {"help", no_argument, nullptr, 'h'},
+                                         {nullptr, 0, nullptr, 0}};
 
     NetworkParams params;
     double degree = 20.0;
@@ -126,8 +130,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gen_network: --p-in and --p-out go together\n");
         return 1;
     }
-    if (!givenPIn) probabilitiesForDegree(params.n, params.groups, degree, within, &params.pIn,
-                                          &params.pOut);
+    if (!givenPIn)
+        probabilitiesForDegree(params.n, params.groups, degree, within, &params.pIn, &params.pOut);
 
     Network net = generateNetwork(params);
 

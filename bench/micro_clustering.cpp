@@ -99,14 +99,27 @@ void BM_MinMaxClusterer(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_KernelKMeans)
-    ->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_NMFSymmetric)
-    ->Arg(1000)->Arg(2000)->Arg(4000)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_NormalizedPearsonMatrix)
-    ->Args({750, 1000})->Args({750, 4000})->Args({2000, 1000})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Args({750, 1000})
+    ->Args({750, 4000})
+    ->Args({2000, 1000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_MinMaxClusterer)
-    ->Arg(750)->Arg(2000)->Arg(5000)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Arg(750)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

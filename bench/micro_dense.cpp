@@ -53,8 +53,14 @@ void BM_DenseMult(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DenseTransBmult)
-    ->Arg(2000)->Arg(4000)->Arg(8000)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_DenseMult)
-    ->Arg(2000)->Arg(4000)->Arg(8000)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -38,13 +38,14 @@ void run(benchmark::State& state, Format format) {
         benchmark::ClobberMemory();
         k = (k + 1) % kValues;
     }
-    state.counters["numbers/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+    state.counters["numbers/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetLabel(state.range(0) != 0 ? "wide" : "membership");
 }
 
 void BM_Snprintf(benchmark::State& state) {
-    run(state, [](double x, char* out) { return std::snprintf(out, kFixed3BufferSize, "%.3f", x); });
+    run(state,
+        [](double x, char* out) { return std::snprintf(out, kFixed3BufferSize, "%.3f", x); });
 }
 
 void BM_FormatFixed3(benchmark::State& state) {

@@ -20,7 +20,8 @@ void fillFactor(DenseMatrix* H) {
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < k; ++j) {
             double v = (i % k == j ? 1.0 : 0.0) + 0.01;
-            H->data[i + static_cast<std::size_t>(j) * n] = v * (0.75 + 0.5 * ((i * 7 + j * 3) % 11) / 11.0);
+            H->data[i + static_cast<std::size_t>(j) * n] =
+                v * (0.75 + 0.5 * ((i * 7 + j * 3) % 11) / 11.0);
         }
     }
 }
@@ -80,7 +81,10 @@ BENCHMARK_CAPTURE(BM_GramProduct, avx512, GramKernel::Avx512)
     ->Apply(sizes)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_GramProduct, avx2, GramKernel::Avx2)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_GramProduct, avx2, GramKernel::Avx2)
+    ->Apply(sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_GramProduct, portable, GramKernel::Portable)
     ->Apply(sizes)
     ->Unit(benchmark::kMillisecond)

@@ -14,7 +14,8 @@ namespace {
 constexpr int kColumns = 10;
 
 void fillDense(DenseMatrix* m) {
-    for (std::size_t i = 0; i < m->size(); ++i) m->data[i] = 0.01 + static_cast<double>(i % 97) / 97.0;
+    for (std::size_t i = 0; i < m->size(); ++i)
+        m->data[i] = 0.01 + static_cast<double>(i % 97) / 97.0;
 }
 
 template <class Sparse>
@@ -32,8 +33,8 @@ void runProduct(benchmark::State& state, Sparse* S, std::size_t storedEntries) {
     state.counters["nonzeros"] = static_cast<double>(net.fullEntries());
     state.counters["stored"] = static_cast<double>(storedEntries);
     // One multiply-add per nonzero of the full matrix and column of B.
-    state.counters["madd/s"] = benchmark::Counter(
-        static_cast<double>(net.fullEntries()) * kColumns, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["madd/s"] = benchmark::Counter(static_cast<double>(net.fullEntries()) * kColumns,
+                                                  benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Upper triangle stored; each off-diagonal value serves both triangles.
@@ -53,8 +54,16 @@ void BM_GeneralSparseTimesDense(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SymmSparseTimesDense)
-    ->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)
-    ->Unit(benchmark::kMicrosecond)->UseRealTime();
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(BM_GeneralSparseTimesDense)
-    ->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)
-    ->Unit(benchmark::kMicrosecond)->UseRealTime();
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();

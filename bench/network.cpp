@@ -46,8 +46,8 @@ double roundedWeight(double w) {
 void probabilitiesForDegree(int n, int groups, double degree, double within, double* pIn,
                             double* pOut) {
     double groupSize = static_cast<double>(n) / groups;
-    double inPairs = groupSize - 1.0;   // same-group neighbours possible per object
-    double outPairs = n - groupSize;    // other-group neighbours possible per object
+    double inPairs = groupSize - 1.0;  // same-group neighbours possible per object
+    double outPairs = n - groupSize;   // other-group neighbours possible per object
     *pIn = inPairs > 0.0 ? degree * within / inPairs : 0.0;
     *pOut = outPairs > 0.0 ? degree * (1.0 - within) / outPairs : 0.0;
     if (*pIn > 1.0) *pIn = 1.0;
@@ -118,8 +118,7 @@ Network generateNetwork(const NetworkParams& p) {
             int c;
             if (b == outCols.size() || (a < inCols.size() && inCols[a] < outCols[b]))
                 c = inCols[a++];
-            else
-                c = outCols[b++];
+            else c = outCols[b++];
             net.row.push_back(i);
             net.col.push_back(c);
             net.weight.push_back(roundedWeight(uniformOpenClosed(rng)));

@@ -71,15 +71,15 @@ namespace {
 
 // The ordered start computes i mod k, so it needs at least one cluster.
 void requireOrderedStart(int n, int k) {
-    requireThat(k >= 1 && n >= 0,
-                "initOrderedClustering: needs k >= 1 and n >= 0 (n=%d, k=%d)", n, k);
+    requireThat(k >= 1 && n >= 0, "initOrderedClustering: needs k >= 1 and n >= 0 (n=%d, k=%d)", n,
+                k);
 }
 
 // The random start redraws until no cluster is empty, which can only end
 // when there are at least as many objects as clusters.
 void requireRandomStart(int n, int k) {
-    requireThat(k >= 1 && n >= k,
-                "initRandomClustering: needs k >= 1 and n >= k (n=%d, k=%d)", n, k);
+    requireThat(k >= 1 && n >= k, "initRandomClustering: needs k >= 1 and n >= k (n=%d, k=%d)", n,
+                k);
 }
 
 void orderLabels(HardClustering* C) {

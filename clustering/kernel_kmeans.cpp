@@ -10,8 +10,8 @@ int clusterKernelKMeans(Matrix* K, HardClustering* C, int maxIterations) {
     const int k = C->k;
     // The dense products need at least one row, and the assignment step reads
     // the distance to cluster 0 of every object.
-    requireThat(n >= 1 && k >= 1,
-                "clusterKernelKMeans: needs n >= 1 and k >= 1 (n=%d, k=%d)", n, k);
+    requireThat(n >= 1 && k >= 1, "clusterKernelKMeans: needs n >= 1 and k >= 1 (n=%d, k=%d)", n,
+                k);
     assert(K->rows == n && K->cols == n && "kernel must be n x n for the clustering's n");
 
     DenseMatrix P(n, k);

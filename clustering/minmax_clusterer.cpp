@@ -90,8 +90,7 @@ void MinMaxClusterer::updateBestPartners(int a, int b) {
             bestScore[x] = bestInRow(pairSim, selfSim, active, numClusters, p, &bestPartner[x]);
         } else if (x < a) {
             double score = pairScore(pairSim, selfSim, x, a);
-            if (score > bestScore[x] ||
-                (score == bestScore[x] && partner >= 0 && a < partner)) {
+            if (score > bestScore[x] || (score == bestScore[x] && partner >= 0 && a < partner)) {
                 bestScore[x] = score;
                 bestPartner[x] = a;
             }

@@ -36,8 +36,7 @@ int clusterNMFSymmetric(Matrix* A, int maxIterations, double beta, DenseMatrix* 
         if (product) {
             product->load(H);
             if (pool != nullptr) {
-                pool->forEach(product->tileCount(),
-                              [&](int t) { product->computeTile(t, &HHtH); });
+                pool->forEach(product->tileCount(), [&](int t) { product->computeTile(t, &HHtH); });
             } else {
                 for (int t = 0; t < product->tileCount(); t++) product->computeTile(t, &HHtH);
             }

@@ -5,7 +5,6 @@
 // clusters, a random start with fewer objects than clusters, ...). The check
 // runs in every build type: when the condition is false the formatted message
 // goes to standard error, followed by a newline, and the process aborts.
-void requireThat(bool condition, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void requireThat(bool condition, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 #endif

@@ -17,7 +17,9 @@
 
 namespace {
 
-bool isBlank(char c) { return c != '\0' && strchr(" \t\n\r\v\f", c) != nullptr; }
+bool isBlank(char c) {
+    return c != '\0' && strchr(" \t\n\r\v\f", c) != nullptr;
+}
 
 // The first word of each line of text: a NUL ends what counts of a line, and
 // a last line without a newline counts.

@@ -125,8 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     cmdline_parser_free(&args);
 
-    std::string tree = "in." + std::to_string(args.members_arg) + ".k" + std::to_string(args.kmin_arg) + "_" +
-                       std::to_string(args.kmax_arg) + ".tree";
+    std::string tree = "in." + std::to_string(args.members_arg) + ".k" +
+                       std::to_string(args.kmin_arg) + "_" + std::to_string(args.kmax_arg) +
+                       ".tree";
     std::vector<std::string> left = filesHere();
     size_t inputs = withIds ? 2 : 1;
     if (result == FILE_OUTPUT_FAILED) abort();

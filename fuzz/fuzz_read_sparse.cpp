@@ -36,7 +36,9 @@ const rlim_t kBudget = rlim_t(512) << 20;
 const int kMaxRows = 1 << 16;
 const int kRefusedRows = 1 << 29;
 
-void removeTempFile() { unlink(g_path); }
+void removeTempFile() {
+    unlink(g_path);
+}
 
 // Bytes of address space the process holds now, or 0 when unknown.
 rlim_t addressSpaceInUse() {

@@ -24,10 +24,10 @@ typedef char typecode[4];
 // Result codes of the mm_ routines.
 enum {
     MM_SUCCESS = 0,
-    MM_CANNOT_OPEN = 11,    // the file cannot be opened
-    MM_EARLY_END = 12,      // the input ended too early (or holds no usable numbers)
-    MM_NO_BANNER = 14,      // the first word is not a Matrix Market banner
-    MM_UNSUPPORTED = 15     // a banner word, or the type, is not supported
+    MM_CANNOT_OPEN = 11,  // the file cannot be opened
+    MM_EARLY_END = 12,    // the input ended too early (or holds no usable numbers)
+    MM_NO_BANNER = 14,    // the first word is not a Matrix Market banner
+    MM_UNSUPPORTED = 15   // a banner word, or the type, is not supported
 };
 
 // Reads the banner line from a stream standing at the start of the file and

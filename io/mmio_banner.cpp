@@ -7,7 +7,7 @@
 
 namespace {
 
-const int kWordLength = 63;   // longest banner word that is accepted
+const int kWordLength = 63;  // longest banner word that is accepted
 const int kBannerWords = 5;
 
 // A to Z become a to z; nothing else changes.

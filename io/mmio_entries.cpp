@@ -38,8 +38,8 @@ int mm_read_mtx_crd_entry(FILE* f, int* row, int* col, double* real, double* ima
     return usable == wanted ? MM_SUCCESS : MM_EARLY_END;
 }
 
-int mm_read_mtx_crd_data(FILE* f, int /*rows*/, int /*cols*/, int entries, int* rowIdx,
-                         int* colIdx, double* values, const typecode code) {
+int mm_read_mtx_crd_data(FILE* f, int /*rows*/, int /*cols*/, int entries, int* rowIdx, int* colIdx,
+                         double* values, const typecode code) {
     char field = code[2];
     if (field != 'C' && field != 'R' && field != 'P') return MM_UNSUPPORTED;
 

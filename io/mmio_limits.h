@@ -25,7 +25,9 @@ bool entriesCanFit(FILE* f, long long entries, int minBytesPerEntry);
 
 // True when a number read with "%lld" fits in an int. The C library gives a
 // number beyond long long as LLONG_MIN or LLONG_MAX, which fail here too.
-inline bool fitsInt(long long v) { return v >= INT_MIN && v <= INT_MAX; }
+inline bool fitsInt(long long v) {
+    return v >= INT_MIN && v <= INT_MAX;
+}
 
 // Throws std::bad_alloc unless `bytes` more bytes are within reach of the
 // process: work sized by numbers from a file is checked before it is

@@ -32,7 +32,8 @@ int mm_read_mtx_crd(const char* path, int* rows, int* cols, int* entries, int** 
     // Negative sizes cannot be read, and a file too short for the announced
     // entries would end early anyway: both are refused before allocating.
     int numbersPerEntry = (field == 'C') ? 4 : (field == 'R') ? 3 : 2;
-    if (*rows < 0 || *cols < 0 || *entries < 0 || !entriesCanFit(f.get(), *entries, numbersPerEntry)) {
+    if (*rows < 0 || *cols < 0 || *entries < 0 ||
+        !entriesCanFit(f.get(), *entries, numbersPerEntry)) {
         return MM_EARLY_END;
     }
 
@@ -41,7 +42,8 @@ int mm_read_mtx_crd(const char* path, int* rows, int* cols, int* entries, int** 
     requireMemory(static_cast<double>(n) * (2.0 * sizeof(int) + valuesPerEntry * sizeof(double)));
     MallocArray<int> rowArray(mallocArray<int>(n));
     MallocArray<int> colArray(mallocArray<int>(n));
-    MallocArray<double> valueArray(valuesPerEntry > 0 ? mallocArray<double>(valuesPerEntry * n) : nullptr);
+    MallocArray<double> valueArray(valuesPerEntry > 0 ? mallocArray<double>(valuesPerEntry * n)
+                                                      : nullptr);
 
     // The arrays are handed out also when an entry is incomplete.
     result = mm_read_mtx_crd_data(f.get(), *rows, *cols, *entries, rowArray.get(), colArray.get(),

@@ -8,29 +8,42 @@ namespace {
 
 const char* formatWord(char letter) {
     switch (letter) {
-        case 'C': return "coordinate";
-        case 'A': return "array";
-        default: return nullptr;
+        case 'C':
+            return "coordinate";
+        case 'A':
+            return "array";
+        default:
+            return nullptr;
     }
 }
 
 const char* fieldWord(char letter) {
     switch (letter) {
-        case 'R': return "real";
-        case 'C': return "complex";
-        case 'P': return "pattern";
-        case 'I': return "integer";
-        default: return nullptr;
+        case 'R':
+            return "real";
+        case 'C':
+            return "complex";
+        case 'P':
+            return "pattern";
+        case 'I':
+            return "integer";
+        default:
+            return nullptr;
     }
 }
 
 const char* symmetryWord(char letter) {
     switch (letter) {
-        case 'G': return "general";
-        case 'S': return "symmetric";
-        case 'H': return "hermitian";
-        case 'K': return "skew-symmetric";
-        default: return nullptr;
+        case 'G':
+            return "general";
+        case 'S':
+            return "symmetric";
+        case 'H':
+            return "hermitian";
+        case 'K':
+            return "skew-symmetric";
+        default:
+            return nullptr;
     }
 }
 

@@ -6,7 +6,7 @@
 
 // C := A' * B' + C on column-major arrays, where A' is A^T when transA is
 // true and A otherwise (B' likewise); C is m x n and the inner dimension k.
-void blasGemm(bool transA, bool transB, int m, int n, int k,
-              const double* A, int lda, const double* B, int ldb, double* C, int ldc);
+void blasGemm(bool transA, bool transB, int m, int n, int k, const double* A, int lda,
+              const double* B, int ldb, double* C, int ldc);
 
 #endif

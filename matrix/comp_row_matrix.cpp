@@ -7,8 +7,8 @@
 #include "matrix/stored_values.h"
 #include "matrix/util.h"
 
-CompRowMatrix::CompRowMatrix(int nrows, int ncols, int ntriples,
-                             int* rowIdx, int* colIdx, double* vals)
+CompRowMatrix::CompRowMatrix(int nrows, int ncols, int ntriples, int* rowIdx, int* colIdx,
+                             double* vals)
     : Matrix(nrows, ncols), nnz(ntriples), values(nullptr), colind(nullptr), rowptr(nullptr) {
     assert(nrows >= 0 && ntriples >= 0);
 #ifndef NDEBUG
@@ -168,8 +168,8 @@ void CompRowMatrix::mult(DenseMatrix* B, DenseMatrix* C) {
     }
 }
 
-SymmCompRowMatrix::SymmCompRowMatrix(int nrows, int ncols, int ntriples,
-                                     int* rowIdx, int* colIdx, double* vals)
+SymmCompRowMatrix::SymmCompRowMatrix(int nrows, int ncols, int ntriples, int* rowIdx, int* colIdx,
+                                     double* vals)
     : CompRowMatrix(nrows, ncols, ntriples, rowIdx, colIdx, vals) {
 #ifndef NDEBUG
     // Every triple must already be folded onto the upper triangle.

@@ -50,5 +50,6 @@ void DenseMatrix::transBmult(DenseMatrix* B, DenseMatrix* C) {
 void DenseMatrix::product(bool transA, bool transB, DenseMatrix* B, DenseMatrix* C) {
     C->fill(0.0);
     int inner = transA ? rows : cols;
-    blasGemm(transA, transB, C->rows, C->cols, inner, data, rows, B->data, B->rows, C->data, C->rows);
+    blasGemm(transA, transB, C->rows, C->cols, inner, data, rows, B->data, B->rows, C->data,
+             C->rows);
 }

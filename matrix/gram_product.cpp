@@ -56,7 +56,7 @@ template <class V>
 constexpr std::size_t kLanes = sizeof(V) / sizeof(double);
 
 template <class V>
-constexpr std::size_t kBlockRows = kBlockVectors * kLanes<V>;
+constexpr std::size_t kBlockRows = kBlockVectors* kLanes<V>;
 
 // What a block of rows reads and writes. Row r of the block has H(i, l) at
 // hi[r + l * hiStride] and out(i, c) at out[r + c * outStride].
@@ -118,7 +118,8 @@ GRAM_INLINE void blockFixed(const Block& b, const double* hrow, std::size_t n) {
 // The same for any k, with the H values and accumulators in memory (accBuf:
 // k * kBlockRows<V> doubles).
 template <class V>
-GRAM_INLINE void blockAnyK(const Block& b, const double* hrow, std::size_t n, std::size_t k, double* accBuf) {
+GRAM_INLINE void blockAnyK(const Block& b, const double* hrow, std::size_t n, std::size_t k,
+                           double* accBuf) {
     constexpr int M = kBlockVectors;
     constexpr std::size_t W = kLanes<V>;
     constexpr std::size_t R = kBlockRows<V>;
@@ -157,20 +158,20 @@ GRAM_INLINE void blockAnyK(const Block& b, const double* hrow, std::size_t n, st
 constexpr std::size_t kMaxFixedK = 16;
 
 template <class V>
-GRAM_INLINE void blockRows(const Block& b, const double* hrow, std::size_t n, std::size_t k, double* accBuf) {
+GRAM_INLINE void blockRows(const Block& b, const double* hrow, std::size_t n, std::size_t k,
+                           double* accBuf) {
     switch (k) {
 #define GRAM_CASE(K)                  \
     case K:                           \
         blockFixed<V, K>(b, hrow, n); \
         break;
-        GRAM_CASE(1) GRAM_CASE(2) GRAM_CASE(3) GRAM_CASE(4)
-        GRAM_CASE(5) GRAM_CASE(6) GRAM_CASE(7) GRAM_CASE(8)
-        GRAM_CASE(9) GRAM_CASE(10) GRAM_CASE(11) GRAM_CASE(12)
-        GRAM_CASE(13) GRAM_CASE(14) GRAM_CASE(15) GRAM_CASE(16)
+        GRAM_CASE(1)
+        GRAM_CASE(2) GRAM_CASE(3) GRAM_CASE(4) GRAM_CASE(5) GRAM_CASE(6) GRAM_CASE(7) GRAM_CASE(8)
+            GRAM_CASE(9) GRAM_CASE(10) GRAM_CASE(11) GRAM_CASE(12) GRAM_CASE(13) GRAM_CASE(14)
+                GRAM_CASE(15) GRAM_CASE(16)
 #undef GRAM_CASE
-        default:
-            blockAnyK<V>(b, hrow, n, k, accBuf);
-            break;
+                    default : blockAnyK<V>(b, hrow, n, k, accBuf);
+        break;
     }
 }
 
@@ -362,8 +363,8 @@ void GramProduct::computeTile(int t, DenseMatrix* out) const {
     double* accBuf = impl_->accBufs.empty()
                          ? nullptr
                          : impl_->accBufs.data() + static_cast<std::size_t>(t) * k * kMaxBlockRows;
-    TileArgs a = {impl_->H->data, impl_->hrow.data(), n, k, first, last, out->data, accBuf,
-                  impl_->padBuf.data()};
+    TileArgs a = {impl_->H->data, impl_->hrow.data(),  n, k, first, last, out->data,
+                  accBuf,         impl_->padBuf.data()};
     impl_->tile(a);
 }
 

@@ -52,13 +52,16 @@ public:
     ~DenseMatrix() override;
 
     double get(int i, int j) const override {
-        return data[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(rows)];
+        return data[static_cast<std::size_t>(i) +
+                    static_cast<std::size_t>(j) * static_cast<std::size_t>(rows)];
     }
     void set(int i, int j, double x) override {
-        data[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(rows)] = x;
+        data[static_cast<std::size_t>(i) +
+             static_cast<std::size_t>(j) * static_cast<std::size_t>(rows)] = x;
     }
     void add(int i, int j, double x) override {
-        data[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(rows)] += x;
+        data[static_cast<std::size_t>(i) +
+             static_cast<std::size_t>(j) * static_cast<std::size_t>(rows)] += x;
     }
     void fill(double x) override;
     void add(double x) override;

@@ -15,8 +15,8 @@ namespace {
 // ("shared"). A pass that transforms every cell must visit only one of the
 // two positions, or it would transform the shared cell twice.
 bool isShared(Matrix* m) {
-    return dynamic_cast<SymmCompRowMatrix*>(m) != nullptr
-        || dynamic_cast<PairwiseMatrix*>(m) != nullptr;
+    return dynamic_cast<SymmCompRowMatrix*>(m) != nullptr ||
+           dynamic_cast<PairwiseMatrix*>(m) != nullptr;
 }
 
 // First column visited in row i by a pass that reaches every stored cell once.
@@ -191,9 +191,8 @@ void fillRandom(DenseMatrix* m) {
     std::size_t remaining = m->size();
     double* start = m->data;
     do {
-        int piece = remaining > static_cast<std::size_t>(INT_MAX)
-                        ? INT_MAX
-                        : static_cast<int>(remaining);
+        int piece =
+            remaining > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(remaining);
         fillRandomUnif(start, piece);
         start += piece;
         remaining -= static_cast<std::size_t>(piece);

@@ -22,7 +22,9 @@ WorkPool::~WorkPool() {
     for (std::thread& t : helpers_) t.join();
 }
 
-int WorkPool::threads() const { return static_cast<int>(helpers_.size()) + 1; }
+int WorkPool::threads() const {
+    return static_cast<int>(helpers_.size()) + 1;
+}
 
 bool WorkPool::claim(bool takeJobs, Loop** loop, int* index) {
     // A job not yet started comes first: each job then has a thread of its

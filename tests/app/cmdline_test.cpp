@@ -14,11 +14,10 @@
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 
-using testsupport::RunResult;
 using testsupport::runInChild;
+using testsupport::RunResult;
 
 namespace {
-
 
 // An argument vector that getopt_long may permute; argv[0] is "tobrin".
 class Args {
@@ -74,44 +73,64 @@ struct ConversionCase {
     const char* name;
     std::vector<std::string> args;
     Field field;
-    double expected;    // value of the field after the parse
-    const char* orig;   // copy held by the record
+    double expected;   // value of the field after the parse
+    const char* orig;  // copy held by the record
 };
 
-void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 double fieldValue(const tobrin_args_info& info, Field field) {
     switch (field) {
-    case MEMBERS: return info.members_arg;
-    case KMIN: return info.kmin_arg;
-    case KMAX: return info.kmax_arg;
-    case ITERS: return info.iters_arg;
-    case BETA: return info.beta_arg;
-    case MAXLEAVES: return info.maxleaves_arg;
+        case MEMBERS:
+            return info.members_arg;
+        case KMIN:
+            return info.kmin_arg;
+        case KMAX:
+            return info.kmax_arg;
+        case ITERS:
+            return info.iters_arg;
+        case BETA:
+            return info.beta_arg;
+        case MAXLEAVES:
+            return info.maxleaves_arg;
     }
     return NAN;
 }
 
 const char* fieldOrig(const tobrin_args_info& info, Field field) {
     switch (field) {
-    case MEMBERS: return info.members_orig;
-    case KMIN: return info.kmin_orig;
-    case KMAX: return info.kmax_orig;
-    case ITERS: return info.iters_orig;
-    case BETA: return info.beta_orig;
-    case MAXLEAVES: return info.maxleaves_orig;
+        case MEMBERS:
+            return info.members_orig;
+        case KMIN:
+            return info.kmin_orig;
+        case KMAX:
+            return info.kmax_orig;
+        case ITERS:
+            return info.iters_orig;
+        case BETA:
+            return info.beta_orig;
+        case MAXLEAVES:
+            return info.maxleaves_orig;
     }
     return nullptr;
 }
 
 unsigned int fieldGiven(const tobrin_args_info& info, Field field) {
     switch (field) {
-    case MEMBERS: return info.members_given;
-    case KMIN: return info.kmin_given;
-    case KMAX: return info.kmax_given;
-    case ITERS: return info.iters_given;
-    case BETA: return info.beta_given;
-    case MAXLEAVES: return info.maxleaves_given;
+        case MEMBERS:
+            return info.members_given;
+        case KMIN:
+            return info.kmin_given;
+        case KMAX:
+            return info.kmax_given;
+        case ITERS:
+            return info.iters_given;
+        case BETA:
+            return info.beta_given;
+        case MAXLEAVES:
+            return info.maxleaves_given;
     }
     return 0;
 }
@@ -172,13 +191,12 @@ TEST(CmdlineDefaults, InitialValuesWhenNothingIsGiven) {
     EXPECT_EQ(a.iters_arg, 150);
     EXPECT_EQ(a.beta_arg, 0.5);
     EXPECT_EQ(a.maxleaves_arg, 100);
-    const char* copies[] = {a.members_orig, a.kmin_orig, a.kmax_orig,
-                            a.iters_orig, a.beta_orig, a.maxleaves_orig};
+    const char* copies[] = {a.members_orig, a.kmin_orig, a.kmax_orig, a.iters_orig, a.beta_orig, a.maxleaves_orig};
     for (const char* copy : copies) {
         EXPECT_EQ(copy, nullptr);
     }
     unsigned int flags[] = {a.help_given, a.version_given, a.members_given, a.kmin_given,
-                            a.kmax_given, a.iters_given, a.beta_given, a.maxleaves_given};
+                            a.kmax_given, a.iters_given,   a.beta_given,    a.maxleaves_given};
     for (unsigned int flag : flags) {
         EXPECT_EQ(flag, 0u);
     }
@@ -186,7 +204,7 @@ TEST(CmdlineDefaults, InitialValuesWhenNothingIsGiven) {
     EXPECT_EQ(a.inputs_num, 0u);
     // Each help field points at its own help line.
     const char* helps[] = {a.help_help, a.version_help, a.members_help, a.kmin_help,
-                           a.kmax_help, a.iters_help, a.beta_help, a.maxleaves_help};
+                           a.kmax_help, a.iters_help,   a.beta_help,    a.maxleaves_help};
     for (int i = 0; i < 8; i++) {
         EXPECT_EQ(helps[i], tobrin_args_info_help[i]) << "help field " << i;
     }
@@ -199,7 +217,9 @@ struct RejectedCase {
     const char* err;  // whole standard error
 };
 
-void PrintTo(const RejectedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RejectedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const RejectedCase kRejected[] = {
     {"octal_with_eight", {"--kmax=08"}, "tobrin: invalid numeric value: 08\n"},
@@ -208,16 +228,13 @@ const RejectedCase kRejected[] = {
     {"fraction_for_integer", {"--iters=1.5"}, "tobrin: invalid numeric value: 1.5\n"},
     {"double_trailing_letter", {"--beta=0.5x"}, "tobrin: invalid numeric value: 0.5x\n"},
     {"maxleaves_word", {"--maxleaves", "many"}, "tobrin: invalid numeric value: many\n"},
-    {"members_twice_equal", {"-m", "5", "--members=5"},
-     "tobrin: `--members' (`-m') option given more than once\n"},
-    {"members_twice_short", {"-m1", "-m2"},
-     "tobrin: `--members' (`-m') option given more than once\n"},
+    {"members_twice_equal", {"-m", "5", "--members=5"}, "tobrin: `--members' (`-m') option given more than once\n"},
+    {"members_twice_short", {"-m1", "-m2"}, "tobrin: `--members' (`-m') option given more than once\n"},
     {"kmin_twice", {"--kmin=3", "--kmin=4"}, "tobrin: `--kmin' option given more than once\n"},
     {"kmax_twice", {"--kmax=3", "--kmax", "4"}, "tobrin: `--kmax' option given more than once\n"},
     {"iters_twice", {"--iters=3", "--iters=3"}, "tobrin: `--iters' option given more than once\n"},
     {"beta_twice", {"--beta=1", "--beta=2"}, "tobrin: `--beta' option given more than once\n"},
-    {"maxleaves_twice", {"--maxleaves=1", "--maxleaves=2"},
-     "tobrin: `--maxleaves' option given more than once\n"},
+    {"maxleaves_twice", {"--maxleaves=1", "--maxleaves=2"}, "tobrin: `--maxleaves' option given more than once\n"},
     // The first failure ends the scan: the later bad value is not looked at.
     {"first_failure_only", {"--kmin=x", "--kmax=y"}, "tobrin: invalid numeric value: x\n"},
 };
@@ -234,19 +251,19 @@ TEST_P(CmdlineRejected, EndsWithStatusOneAndOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CmdlineRejected, testing::ValuesIn(kRejected),
-                         [](const testing::TestParamInfo<RejectedCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<RejectedCase>& info) { return std::string(info.param.name); });
 
 struct ExitCase {
     const char* name;
     std::vector<std::string> args;
     int status;
-    const char* out;        // whole standard output
-    bool scannerMessage;    // the scanner's own line on standard error
+    const char* out;      // whole standard output
+    bool scannerMessage;  // the scanner's own line on standard error
 };
 
-void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ExitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const ExitCase kExits[] = {
     {"help_long", {"--help"}, 0, kHelpText, false},
@@ -282,9 +299,7 @@ TEST_P(CmdlineExit, EndsTheProcess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CmdlineExit, testing::ValuesIn(kExits),
-                         [](const testing::TestParamInfo<ExitCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
 struct InputsCase {
     const char* name;
@@ -293,7 +308,9 @@ struct InputsCase {
     int members;
 };
 
-void PrintTo(const InputsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InputsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const InputsCase kInputs[] = {
     {"mixed_with_options", {"a.mtx", "-m", "7", "b.mtx"}, {"a.mtx", "b.mtx"}, 7},
@@ -315,9 +332,7 @@ TEST_P(CmdlineInputs, KeepArgumentOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CmdlineInputs, testing::ValuesIn(kInputs),
-                         [](const testing::TestParamInfo<InputsCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<InputsCase>& info) { return std::string(info.param.name); });
 
 TEST(CmdlineInputList, IsACopyOfTheArguments) {
     Args a({"net.mtx"});
@@ -353,7 +368,9 @@ struct OverrideCase {
     std::vector<std::string> inputs;
 };
 
-void PrintTo(const OverrideCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OverrideCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const OverrideCase kOverride[] = {
     {"kept_without_override", 0, {"-m", "7", "b.mtx"}, 5, "5", 4, {"b.mtx"}},
@@ -386,9 +403,7 @@ TEST_P(CmdlineParser2, UninitialisedRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CmdlineParser2, testing::ValuesIn(kOverride),
-                         [](const testing::TestParamInfo<OverrideCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<OverrideCase>& info) { return std::string(info.param.name); });
 
 TEST(CmdlineParser2Exit, FailureEndsTheProcessToo) {
     RunResult r = runInChild([]() {
@@ -404,19 +419,18 @@ TEST(CmdlineParser2Exit, FailureEndsTheProcessToo) {
 }
 
 TEST(CmdlineFree, ReleasesCopiesAndFlagsAndMayRunTwice) {
-    Args a({"-m", "0x10", "--kmin=2", "--kmax=3", "--iters=4", "--beta=0.25", "--maxleaves=6",
-            "x.mtx", "y.mtx"});
+    Args a({"-m", "0x10", "--kmin=2", "--kmax=3", "--iters=4", "--beta=0.25", "--maxleaves=6", "x.mtx", "y.mtx"});
     tobrin_args_info info;
     ASSERT_EQ(cmdline_parser(a.argc(), a.argv(), &info), 0);
     cmdline_parser_free(&info);
 
     const char* copies[] = {info.members_orig, info.kmin_orig, info.kmax_orig,
-                            info.iters_orig, info.beta_orig, info.maxleaves_orig};
+                            info.iters_orig,   info.beta_orig, info.maxleaves_orig};
     for (const char* copy : copies) {
         EXPECT_EQ(copy, nullptr);
     }
     unsigned int flags[] = {info.members_given, info.kmin_given, info.kmax_given,
-                            info.iters_given, info.beta_given, info.maxleaves_given};
+                            info.iters_given,   info.beta_given, info.maxleaves_given};
     for (unsigned int flag : flags) {
         EXPECT_EQ(flag, 0u);
     }
@@ -459,18 +473,21 @@ TEST(CmdlinePrint, HelpAndVersionText) {
 struct SaveCase {
     const char* name;
     std::vector<std::string> args;
-    bool help;     // help_given set by hand: the parser never sets it
+    bool help;  // help_given set by hand: the parser never sets it
     bool version;
     const char* content;
 };
 
-void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const SaveCase kSave[] = {
     {"nothing_given", {"a.mtx"}, false, false, ""},
     {"all_in_table_order",
      {"--maxleaves=7", "--beta=1e-3", "--iters=0x10", "--kmax=9", "--kmin=017", "-m", " 3"},
-     false, false,
+     false,
+     false,
      "members=\" 3\"\nkmin=\"017\"\nkmax=\"9\"\niters=\"0x10\"\nbeta=\"1e-3\"\nmaxleaves=\"7\"\n"},
     {"flags_without_values", {"--kmin="}, true, true, "help\nversion\nkmin=\"\"\n"},
     {"quotes_unescaped", {"--beta", "2"}, false, true, "version\nbeta=\"2\"\n"},
@@ -493,9 +510,7 @@ TEST_P(CmdlineFileSave, WritesGivenOptions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CmdlineFileSave, testing::ValuesIn(kSave),
-                         [](const testing::TestParamInfo<SaveCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
 TEST(CmdlineFileSaveErrors, UnopenableFileIsReported) {
     Parsed parsed({"-m", "2"});

@@ -24,7 +24,6 @@ using testsupport::writeFile;
 
 namespace {
 
-
 // A symmetric 3x3 similarity matrix, upper triangle stored.
 const char* const kSym3 =
     "%%MatrixMarket matrix coordinate real symmetric\n"
@@ -51,8 +50,7 @@ std::string general3(double d, double a, double b, double c) {
 }
 
 // Small ensemble settings that keep every run short.
-const std::vector<std::string> kSmall = {"--members", "2", "--kmin", "2", "--kmax", "2",
-                                         "--iters", "20"};
+const std::vector<std::string> kSmall = {"--members", "2", "--kmin", "2", "--kmax", "2", "--iters", "20"};
 const char* const kSmallSuffix = ".2.k2_2.tree";
 
 std::vector<std::string> small(std::vector<std::string> inputs) {
@@ -82,9 +80,7 @@ protected:
         return testsupport::runTool(TOBRIN_EXE, work_, args, limits);
     }
     std::string path(const std::string& name) const { return work_ + "/" + name; }
-    void put(const std::string& name, const std::string& content) {
-        writeFile(path(name), content);
-    }
+    void put(const std::string& name, const std::string& content) { writeFile(path(name), content); }
     void makeDir(const std::string& name) { mkdir(path(name).c_str(), 0755); }
 
     TempDir dir_;
@@ -99,7 +95,9 @@ struct CommandCase {
     const char* err;
 };
 
-void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const CommandCase kCommands[] = {
     {"help", {"--help"}, 0, kHelpText, ""},
@@ -108,24 +106,40 @@ const CommandCase kCommands[] = {
     {"version", {"--version"}, 0, "tobrin " TOBRIN_VERSION "\n", ""},
     {"version_before_help", {"-V", "-h"}, 0, "tobrin " TOBRIN_VERSION "\n", ""},
     {"no_input", {}, 1, kHelpText, "At least one file should be specified.\n"},
-    {"no_input_with_options", {"-m", "3", "--kmin=2"}, 1, kHelpText,
-     "At least one file should be specified.\n"},
+    {"no_input_with_options", {"-m", "3", "--kmin=2"}, 1, kHelpText, "At least one file should be specified.\n"},
     {"invalid_number", {"--kmax=08", "a.mtx"}, 1, "", "tobrin: invalid numeric value: 08\n"},
-    {"given_twice", {"-m", "5", "--members=5", "a.mtx"}, 1, "",
+    {"given_twice",
+     {"-m", "5", "--members=5", "a.mtx"},
+     1,
+     "",
      "tobrin: `--members' (`-m') option given more than once\n"},
     // Option values are checked before any file is read.
-    {"negative_members", {"--members=-1", "a.mtx"}, 1, "",
+    {"negative_members",
+     {"--members=-1", "a.mtx"},
+     1,
+     "",
      "Invalid value for --members: -1 (must be at least 0). Aborting.\n"},
-    {"zero_kmin", {"--kmin", "0", "--kmax", "3", "a.mtx"}, 1, "",
+    {"zero_kmin",
+     {"--kmin", "0", "--kmax", "3", "a.mtx"},
+     1,
+     "",
      "Invalid value for --kmin: 0 (must be at least 1). Aborting.\n"},
-    {"kmax_below_kmin", {"--kmin=11", "a.mtx"}, 1, "",
+    {"kmax_below_kmin",
+     {"--kmin=11", "a.mtx"},
+     1,
+     "",
      "Invalid value for --kmax: 10 (must be at least the value of --kmin, 11). Aborting.\n"},
-    {"bad_value_without_input", {"--kmin=0"}, 1, "",
-     "Invalid value for --kmin: 0 (must be at least 1). Aborting.\n"},
-    {"members_beyond_int", {"-m", "4294967299", "a.mtx"}, 1, "",
+    {"bad_value_without_input", {"--kmin=0"}, 1, "", "Invalid value for --kmin: 0 (must be at least 1). Aborting.\n"},
+    {"members_beyond_int",
+     {"-m", "4294967299", "a.mtx"},
+     1,
+     "",
      "Invalid value for --members: 4294967299 (must be a whole number from 0 to 2147483647). "
      "Aborting.\n"},
-    {"beta_not_a_number", {"--beta=nan", "a.mtx"}, 1, "",
+    {"beta_not_a_number",
+     {"--beta=nan", "a.mtx"},
+     1,
+     "",
      "Invalid value for --beta: nan (must be from 0 to 1). Aborting.\n"},
 };
 
@@ -141,9 +155,7 @@ TEST_P(DriverCommand, StatusAndStreams) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DriverCommand, testing::ValuesIn(kCommands),
-                         [](const testing::TestParamInfo<CommandCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Driver, ScannerDiagnosticsEndWithStatusOne) {
     const std::vector<std::vector<std::string>> cases = {
@@ -159,33 +171,30 @@ TEST_F(Driver, ScannerDiagnosticsEndWithStatusOne) {
 
 struct FailureCase {
     const char* name;
-    const char* file;     // matrix file written into the directory (null: none)
+    const char* file;  // matrix file written into the directory (null: none)
     const char* content;
-    const char* out;      // whole standard output
-    const char* err;      // whole standard error
+    const char* out;  // whole standard output
+    const char* err;  // whole standard error
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const FailureCase kFailures[] = {
-    {"missing_file", nullptr, nullptr,
-     "Processing file net.mtx...\nNo such matrix file: 'net.mtx'\n",
+    {"missing_file", nullptr, nullptr, "Processing file net.mtx...\nNo such matrix file: 'net.mtx'\n",
      "Failed to load file net.mtx. Aborting.\n"},
-    {"lower_case_banner", "net.mtx",
-     "%%matrixmarket matrix coordinate real symmetric\n2 2 1\n1 1 1.0\n",
+    {"lower_case_banner", "net.mtx", "%%matrixmarket matrix coordinate real symmetric\n2 2 1\n1 1 1.0\n",
      "Processing file net.mtx...\nNot a valid matrix market file: 'net.mtx'\n",
      "Failed to load file net.mtx. Aborting.\n"},
-    {"empty_file", "net.mtx", "",
-     "Processing file net.mtx...\nNot a valid matrix market file: 'net.mtx'\n",
+    {"empty_file", "net.mtx", "", "Processing file net.mtx...\nNot a valid matrix market file: 'net.mtx'\n",
      "Failed to load file net.mtx. Aborting.\n"},
-    {"not_symmetric", "net.mtx",
-     "%%MatrixMarket matrix coordinate real general\n2 2 2\n1 2 0.5\n2 1 0.3\n",
+    {"not_symmetric", "net.mtx", "%%MatrixMarket matrix coordinate real general\n2 2 2\n1 2 0.5\n2 1 0.3\n",
      "Processing file net.mtx...\n", "Matrix in file net.mtx is not symmetric. Aborting.\n"},
-    {"not_square", "net.mtx",
-     "%%MatrixMarket matrix coordinate real general\n2 3 1\n1 1 1.0\n",
+    {"not_square", "net.mtx", "%%MatrixMarket matrix coordinate real general\n2 3 1\n1 1 1.0\n",
      "Processing file net.mtx...\n", "Matrix in file net.mtx is not symmetric. Aborting.\n"},
-    {"no_rows", "net.mtx", "%%MatrixMarket matrix coordinate real symmetric\n0 0 0\n",
-     "Processing file net.mtx...\n", "Matrix in file net.mtx is empty. Aborting.\n"},
+    {"no_rows", "net.mtx", "%%MatrixMarket matrix coordinate real symmetric\n0 0 0\n", "Processing file net.mtx...\n",
+     "Matrix in file net.mtx is empty. Aborting.\n"},
 };
 
 class DriverFailure : public Driver, public testing::WithParamInterface<FailureCase> {};
@@ -204,36 +213,33 @@ TEST_P(DriverFailure, EndsTheRunWithStatusOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DriverFailure, testing::ValuesIn(kFailures),
-                         [](const testing::TestParamInfo<FailureCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 struct IdFileCase {
     const char* name;
-    const char* ids;        // identifier file net.ids (null: none)
+    const char* ids;  // identifier file net.ids (null: none)
     int status;
-    const char* outTail;    // how standard output ends at a failure, or the
-                            // identifier line of a successful run
+    const char* outTail;  // how standard output ends at a failure, or the
+                          // identifier line of a successful run
     const char* err;
-    const char* header;     // first line of the tree after success
+    const char* header;  // first line of the tree after success
 };
 
-void PrintTo(const IdFileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const IdFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // An identifier of 100 characters.
-#define LONG_ID                                                                           \
+#define LONG_ID                                                                          \
     "0123456789012345678901234567890123456789012345678901234567890123456789012345678901" \
     "234567890123456789"
 
 const IdFileCase kIdFiles[] = {
     {"exact_count", "alpha\nbeta\r\ngamma extra\n", 0,
-     "Reading object identifiers from net.ids...3 object identifiers.\n", "",
-     "objects\talpha,beta,gamma\n"},
-    {"last_line_without_newline", "p\nq\nr", 0,
-     "Reading object identifiers from net.ids...3 object identifiers.\n", "",
+     "Reading object identifiers from net.ids...3 object identifiers.\n", "", "objects\talpha,beta,gamma\n"},
+    {"last_line_without_newline", "p\nq\nr", 0, "Reading object identifiers from net.ids...3 object identifiers.\n", "",
      "objects\tp,q,r\n"},
-    {"no_id_file", nullptr, 0, "Loaded 3X3 symmetric matrix nonzeros=9 range=[0.10,1.00]\n", "",
-     "objects\tx1,x2,x3\n"},
+    {"no_id_file", nullptr, 0, "Loaded 3X3 symmetric matrix nonzeros=9 range=[0.10,1.00]\n", "", "objects\tx1,x2,x3\n"},
     {"one_line_too_many", "a\nb\nc\nd\n", 1, "Reading object identifiers from net.ids...",
      "Invalid number of lines in id file net.ids (4!=3). Aborting.\n", nullptr},
     {"many_lines_too_many", "a\nb\nc\nd\ne\nf\n", 1, "Reading object identifiers from net.ids...",
@@ -248,10 +254,8 @@ const IdFileCase kIdFiles[] = {
      "Invalid number of lines in id file net.ids (4!=3). Aborting.\n", nullptr},
     // A line of 100 characters is one identifier: the others keep their names.
     {"long_identifier", LONG_ID "\nsecond\nthird\n", 0,
-     "Reading object identifiers from net.ids...3 object identifiers.\n", "",
-     "objects\t" LONG_ID ",second,third\n"},
-    {"long_lines_one_short", LONG_ID "\n" LONG_ID "\n", 1,
-     "Reading object identifiers from net.ids...",
+     "Reading object identifiers from net.ids...3 object identifiers.\n", "", "objects\t" LONG_ID ",second,third\n"},
+    {"long_lines_one_short", LONG_ID "\n" LONG_ID "\n", 1, "Reading object identifiers from net.ids...",
      "Invalid number of lines in id file net.ids (2!=3). Aborting.\n", nullptr},
     {"comma_in_identifier", "a\nb,c\nd\n", 1, "Reading object identifiers from net.ids...",
      "Identifier on line 2 of id file net.ids holds a comma. Aborting.\n", nullptr},
@@ -284,9 +288,7 @@ TEST_P(DriverIdFile, CountAndBlankRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DriverIdFile, testing::ValuesIn(kIdFiles),
-                         [](const testing::TestParamInfo<IdFileCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<IdFileCase>& info) { return std::string(info.param.name); });
 
 // A directory named net.ids opens, but reading it fails.
 TEST_F(Driver, IdFileThatCannotBeReadIsReported) {
@@ -327,8 +329,7 @@ TEST_F(Driver, UnreadableIdFileCountsAsMissing) {
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(contains(r.out, "Reading object identifiers"));
-    EXPECT_EQ(firstLine(readWholeFile(path(std::string("net") + kSmallSuffix))),
-              "objects\tx1,x2,x3\n");
+    EXPECT_EQ(firstLine(readWholeFile(path(std::string("net") + kSmallSuffix))), "objects\tx1,x2,x3\n");
 }
 
 TEST_F(Driver, SuccessfulRunReportsEachStep) {
@@ -363,7 +364,9 @@ struct NormalizationCase {
     const char* lines;  // the loaded line and what follows it
 };
 
-void PrintTo(const NormalizationCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NormalizationCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const NormalizationCase kNormalization[] = {
     {"minimum_exactly_zero", 1.0, 0.0, 0.5, 0.25,
@@ -379,8 +382,7 @@ const NormalizationCase kNormalization[] = {
      "Apply normalization to ensure matrix is non-negative...range=[0.00,1.00]\nInitializing"},
 };
 
-class DriverNormalization : public Driver,
-                            public testing::WithParamInterface<NormalizationCase> {};
+class DriverNormalization : public Driver, public testing::WithParamInterface<NormalizationCase> {};
 
 TEST_P(DriverNormalization, AnnouncedRange) {
     const NormalizationCase& c = GetParam();
@@ -404,8 +406,7 @@ TEST_F(Driver, RunStopsAtTheFirstFailingInput) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Failed to load file second.mtx. Aborting.\n");
     EXPECT_TRUE(pathExists(path(std::string("first") + kSmallSuffix)));
-    EXPECT_TRUE(contains(r.out, "Processing file second.mtx...\nNo such matrix file: 'second.mtx'\n"))
-        << r.out;
+    EXPECT_TRUE(contains(r.out, "Processing file second.mtx...\nNo such matrix file: 'second.mtx'\n")) << r.out;
     EXPECT_FALSE(contains(r.out, "third.mtx")) << r.out;
     EXPECT_FALSE(pathExists(path(std::string("third") + kSmallSuffix)));
 }
@@ -427,13 +428,15 @@ TEST_F(Driver, InputsRunInCommandLineOrder) {
 
 struct NamingCase {
     const char* name;
-    const char* dir;       // directory to create first (null: none)
-    const char* input;     // matrix path as given
-    const char* idFile;    // identifier file written (null: none)
-    const char* output;    // tree file expected in the working directory
+    const char* dir;     // directory to create first (null: none)
+    const char* input;   // matrix path as given
+    const char* idFile;  // identifier file written (null: none)
+    const char* output;  // tree file expected in the working directory
 };
 
-void PrintTo(const NamingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NamingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const NamingCase kNaming[] = {
     {"input_in_subdirectory", "data", "data/net.mtx", "data/net.ids", "net.2.k2_2.tree"},
@@ -457,17 +460,15 @@ TEST_P(DriverNaming, IdFileAndOutputName) {
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.out, std::string("Processing file ") + c.input + "...\n")) << r.out;
-    EXPECT_TRUE(contains(r.out, std::string("Reading object identifiers from ") + c.idFile +
-                                    "...3 object identifiers.\n"))
+    EXPECT_TRUE(
+        contains(r.out, std::string("Reading object identifiers from ") + c.idFile + "...3 object identifiers.\n"))
         << r.out;
     ASSERT_TRUE(pathExists(path(c.output))) << c.output;
     EXPECT_EQ(firstLine(readWholeFile(path(c.output))), "objects\tu,v,w\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DriverNaming, testing::ValuesIn(kNaming),
-                         [](const testing::TestParamInfo<NamingCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<NamingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Driver, SameBaseNameInTwoDirectoriesSharesTheOutput) {
     makeDir("one");
@@ -493,9 +494,8 @@ TEST_F(Driver, OutOfMemoryIsReportedNotCrashed) {
     put("net.mtx", kSym3);
     testsupport::ToolLimits limits;
     limits.addressSpace = rlim_t(1) << 30;
-    RunResult r = run({"--members", "2", "--kmin", "200000000", "--kmax", "200000000", "--iters",
-                       "1", "net.mtx"},
-                      limits);
+    RunResult r =
+        run({"--members", "2", "--kmin", "200000000", "--kmax", "200000000", "--iters", "1", "net.mtx"}, limits);
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Out of memory while processing net.mtx. Aborting.\n");

@@ -36,10 +36,10 @@ RunResult runTool(const std::string& dir, const std::vector<std::string>& args,
 
 struct TreeCase {
     const char* name;
-    const char* input;           // fixture in the data directory
+    const char* input;  // fixture in the data directory
     std::vector<std::string> options;
-    const char* treeName;        // output file, also the stored expected file
-    const char* progress;        // standard output after the identifier step, times masked
+    const char* treeName;  // output file, also the stored expected file
+    const char* progress;  // standard output after the identifier step, times masked
 };
 
 // groups18: 18 objects in three groups of 7, 6 and 5, stored as the lower
@@ -50,7 +50,10 @@ struct TreeCase {
 // vectors with five leaves, so three merges happen before the leaf block;
 // also the iteration cap and beta are passed through.
 const TreeCase kTreeCases[] = {
-    {"groups18", "groups18.mtx", {"-m", "4", "--kmin=3", "--kmax=3"}, "groups18.4.k3_3.tree",
+    {"groups18",
+     "groups18.mtx",
+     {"-m", "4", "--kmin=3", "--kmax=3"},
+     "groups18.4.k3_3.tree",
      "Initializing base clustering algorithm (beta=0.50,maxIterations=150)...\n"
      "Generating 4 ensemble members [kMin=3,kMax=3].\n"
      "Total generation time=T sec\n"
@@ -58,7 +61,8 @@ const TreeCase kTreeCases[] = {
      "Applying min-max clustering to 12 meta-clusters...\n"
      "Time(sec): find=T merge=T\n"
      "Wrote soft hierarchy to file groups18.4.k3_3.tree\n"},
-    {"sparse14", "sparse14.mtx",
+    {"sparse14",
+     "sparse14.mtx",
      {"--kmin=4", "--kmax=4", "--maxleaves=5", "--iters=60", "--beta=0.4", "-m", "2"},
      "sparse14.2.k4_4.tree",
      "Initializing base clustering algorithm (beta=0.40,maxIterations=60)...\n"
@@ -107,8 +111,8 @@ TEST(EndToEndOutputFailure, OutputThatCannotBeCreatedIsReportedAtOnce) {
     std::string blocked = dir.file("groups18.4.k3_3.tree");
     ASSERT_EQ(mkdir(blocked.c_str(), 0700), 0);
 
-    RunResult r = runTool(dir.path(), {"-m", "4", "--kmin=3", "--kmax=3", kData + "groups18.mtx",
-                                       kData + "sparse14.mtx"});
+    RunResult r =
+        runTool(dir.path(), {"-m", "4", "--kmin=3", "--kmax=3", kData + "groups18.mtx", kData + "sparse14.mtx"});
 
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
@@ -238,8 +242,8 @@ TEST(EndToEndOutput, InterruptedRunLeavesTheEarlierTree) {
 
     int devNull = open("/dev/null", O_WRONLY);
     ASSERT_GE(devNull, 0);
-    pid_t pid = testsupport::startInChild(
-        [&] { return testsupport::execTool(TOBRIN_EXE, dir.path(), {"big.mtx"}); }, devNull, devNull, 0);
+    pid_t pid = testsupport::startInChild([&] { return testsupport::execTool(TOBRIN_EXE, dir.path(), {"big.mtx"}); },
+                                          devNull, devNull, 0);
     close(devNull);
     ASSERT_GE(pid, 0);
     // Waits for the unfinished output to appear, then interrupts.
@@ -310,10 +314,11 @@ TEST(EndToEndMemory, EveryLimitEndsTheRunCleanly) {
 TEST(EndToEndMemory, ImpossibleEnsembleIsRefusedAtOnce) {
     TempDir dir;
     ASSERT_TRUE(dir.ok());
-    testsupport::writeFile(dir.file("net.mtx"),
-                           "%%MatrixMarket matrix coordinate real symmetric\n3 3 4\n1 1 1.0\n1 2 0.5\n2 2 1.0\n3 3 1.0\n");
-    RunResult r = runLimited(
-        dir.path(), {"-m", "1", "--kmin", "300000000", "--kmax", "300000000", "net.mtx"}, 0, false);
+    testsupport::writeFile(
+        dir.file("net.mtx"),
+        "%%MatrixMarket matrix coordinate real symmetric\n3 3 4\n1 1 1.0\n1 2 0.5\n2 2 1.0\n3 3 1.0\n");
+    RunResult r =
+        runLimited(dir.path(), {"-m", "1", "--kmin", "300000000", "--kmax", "300000000", "net.mtx"}, 0, false);
     ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Out of memory while processing net.mtx. Aborting.\n");

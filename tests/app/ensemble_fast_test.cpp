@@ -7,7 +7,6 @@
 // standard output. Also how a failure inside a member thread comes back, and
 // the count of basis vectors that does not fit an int.
 
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -84,8 +83,8 @@ struct Basis {
 Basis buildBasis(const EnsembleSettings& settings, Matrix* similarity, const std::vector<int>& kValues,
                  int maxIterations) {
     testing::internal::CaptureStdout();
-    EnsembleBasis built = buildEnsembleBasis(settings, similarity, static_cast<int>(kValues.size()),
-                                             kValues.data(), maxIterations, 0.5);
+    EnsembleBasis built =
+        buildEnsembleBasis(settings, similarity, static_cast<int>(kValues.size()), kValues.data(), maxIterations, 0.5);
     Basis b;
     b.printed = testing::internal::GetCapturedStdout();
     for (int v = 0; v < built.count(); v++) {
@@ -105,7 +104,9 @@ struct BasisCase {
     int maxIterations;
 };
 
-void PrintTo(const BasisCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BasisCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FastBasis : public testing::TestWithParam<BasisCase> {};
 
@@ -130,28 +131,26 @@ TEST_P(FastBasis, MatchesPlainEnsembleBitForBit) {
         EXPECT_EQ(fast.printed, plain.printed);
         ASSERT_EQ(fast.vectors.size(), plain.vectors.size());
         for (std::size_t v = 0; v < plain.vectors.size(); v++) {
-            ASSERT_EQ(std::memcmp(fast.vectors[v].data(), plain.vectors[v].data(),
-                                  plain.vectors[v].size() * sizeof(double)),
-                      0)
+            ASSERT_EQ(
+                std::memcmp(fast.vectors[v].data(), plain.vectors[v].data(), plain.vectors[v].size() * sizeof(double)),
+                0)
                 << "basis vector " << v;
         }
     }
     delete A;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, FastBasis,
-    testing::Values(
-        BasisCase{"OneObject", 1, 1, true, 7, 1, 3, 150},
-        BasisCase{"TwoObjectsMoreClustersThanObjects", 2, 2, false, 5, 1, 4, 150},
-        BasisCase{"SmallSymmetric", 13, 3, true, 30, 2, 6, 150},
-        BasisCase{"SmallGeneral", 13, 3, false, 26, 3, 3, 150},
-        BasisCase{"MediumSymmetricWideRange", 150, 6, true, 40, 1, 12, 150},
-        BasisCase{"MediumGeneralOneIteration", 150, 6, false, 12, 4, 8, 1},
-        BasisCase{"LargerSymmetric", 400, 10, true, 16, 5, 10, 150},
-        BasisCase{"LargerGeneral", 400, 8, false, 9, 6, 11, 60},
-        BasisCase{"NoMembers", 20, 2, true, 0, 2, 5, 150}),
-    [](const testing::TestParamInfo<BasisCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Inputs, FastBasis,
+                         testing::Values(BasisCase{"OneObject", 1, 1, true, 7, 1, 3, 150},
+                                         BasisCase{"TwoObjectsMoreClustersThanObjects", 2, 2, false, 5, 1, 4, 150},
+                                         BasisCase{"SmallSymmetric", 13, 3, true, 30, 2, 6, 150},
+                                         BasisCase{"SmallGeneral", 13, 3, false, 26, 3, 3, 150},
+                                         BasisCase{"MediumSymmetricWideRange", 150, 6, true, 40, 1, 12, 150},
+                                         BasisCase{"MediumGeneralOneIteration", 150, 6, false, 12, 4, 8, 1},
+                                         BasisCase{"LargerSymmetric", 400, 10, true, 16, 5, 10, 150},
+                                         BasisCase{"LargerGeneral", 400, 8, false, 9, 6, 11, 60},
+                                         BasisCase{"NoMembers", 20, 2, true, 0, 2, 5, 150}),
+                         [](const testing::TestParamInfo<BasisCase>& info) { return info.param.name; });
 
 struct TreeRun {
     std::string tree;
@@ -160,8 +159,8 @@ struct TreeRun {
 
 // One whole ensemble call with the generator seeded, so that every run
 // draws the same k values.
-TreeRun runEnsemble(const EnsembleSettings& settings, int n, int groups, bool symmetricStorage, int members,
-                    int kMin, int kMax, int maxLeaves, unsigned long seed) {
+TreeRun runEnsemble(const EnsembleSettings& settings, int n, int groups, bool symmetricStorage, int members, int kMin,
+                    int kMax, int maxLeaves, unsigned long seed) {
     TempDir dir;
     TreeRun r;
     if (!dir.ok()) return r;
@@ -178,8 +177,8 @@ TreeRun runEnsemble(const EnsembleSettings& settings, int n, int groups, bool sy
     OutputFile output(outName.data());
     if (!output.create()) return r;
     testing::internal::CaptureStdout();
-    clusterEnsembleNMFWith(settings, plantedNetwork(n, groups, symmetricStorage, 99), ids.data(), members, kMin,
-                           kMax, 150, 0.5, &output, maxLeaves);
+    clusterEnsembleNMFWith(settings, plantedNetwork(n, groups, symmetricStorage, 99), ids.data(), members, kMin, kMax,
+                           150, 0.5, &output, maxLeaves);
     std::string printed = testing::internal::GetCapturedStdout();
     // The file name differs from run to run; the wall-clock figures too.
     std::string::size_type at;
@@ -200,7 +199,9 @@ struct TreeCase {
     int maxLeaves;
 };
 
-void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TreeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FastEnsembleTree : public testing::TestWithParam<TreeCase> {};
 
@@ -210,8 +211,8 @@ class FastEnsembleTree : public testing::TestWithParam<TreeCase> {};
 TEST_P(FastEnsembleTree, FileAndOutputMatchPlainRun) {
     const TreeCase c = GetParam();
     const unsigned long seed = 20240601;
-    TreeRun plain = runEnsemble(plainEnsembleSettings(), c.n, c.groups, c.symmetricStorage, c.members, c.kMin,
-                                c.kMax, c.maxLeaves, seed);
+    TreeRun plain = runEnsemble(plainEnsembleSettings(), c.n, c.groups, c.symmetricStorage, c.members, c.kMin, c.kMax,
+                                c.maxLeaves, seed);
     ASSERT_FALSE(plain.tree.empty());
     std::vector<NamedSettings> variants = shortcutSettings();
     variants.push_back({"distinct correlations only", settingsWith(1, false, DenominatorForm::Plain, true)});
@@ -224,13 +225,12 @@ TEST_P(FastEnsembleTree, FileAndOutputMatchPlainRun) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, FastEnsembleTree,
-    testing::Values(TreeCase{"SymmetricDefaultRange", 60, 4, true, 40, 5, 10, 100},
-                    TreeCase{"GeneralFewLeaves", 90, 5, false, 26, 2, 6, 7},
-                    TreeCase{"SymmetricOneK", 200, 6, true, 51, 4, 4, 100},
-                    TreeCase{"GeneralSingleMember", 30, 3, false, 1, 3, 3, 100}),
-    [](const testing::TestParamInfo<TreeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Inputs, FastEnsembleTree,
+                         testing::Values(TreeCase{"SymmetricDefaultRange", 60, 4, true, 40, 5, 10, 100},
+                                         TreeCase{"GeneralFewLeaves", 90, 5, false, 26, 2, 6, 7},
+                                         TreeCase{"SymmetricOneK", 200, 6, true, 51, 4, 4, 100},
+                                         TreeCase{"GeneralSingleMember", 30, 3, false, 1, 3, 3, 100}),
+                         [](const testing::TestParamInfo<TreeCase>& info) { return info.param.name; });
 
 // Forwards everything to a sparse matrix, but its product runs out of
 // memory at the failAt-th call (counted over all threads).
@@ -274,8 +274,7 @@ TEST(FastEnsembleFailure, OutOfMemoryInAMemberComesBackAsBadAlloc) {
             testing::internal::CaptureStdout();
             bool thrown = false;
             try {
-                buildEnsembleBasis(variant.settings, &A, static_cast<int>(kValues.size()), kValues.data(), 150,
-                                   0.5);
+                buildEnsembleBasis(variant.settings, &A, static_cast<int>(kValues.size()), kValues.data(), 150, 0.5);
             } catch (const std::bad_alloc&) {
                 thrown = true;
             }
@@ -291,7 +290,9 @@ struct OverflowCase {
     std::vector<std::string> args;
 };
 
-void PrintTo(const OverflowCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OverflowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BasisCountOverflow : public testing::TestWithParam<OverflowCase> {};
 
@@ -301,8 +302,9 @@ class BasisCountOverflow : public testing::TestWithParam<OverflowCase> {};
 TEST_P(BasisCountOverflow, IsReportedAsOutOfMemory) {
     TempDir dir;
     ASSERT_TRUE(dir.ok());
-    testsupport::writeFile(dir.file("net.mtx"),
-                           "%%MatrixMarket matrix coordinate real symmetric\n3 3 4\n1 1 1.0\n1 2 0.5\n2 2 1.0\n3 3 1.0\n");
+    testsupport::writeFile(
+        dir.file("net.mtx"),
+        "%%MatrixMarket matrix coordinate real symmetric\n3 3 4\n1 1 1.0\n1 2 0.5\n2 2 1.0\n3 3 1.0\n");
     testsupport::RunResult r = testsupport::runTool(TOBRIN_EXE, dir.path(), GetParam().args);
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.status, 1);
@@ -313,16 +315,18 @@ TEST_P(BasisCountOverflow, IsReportedAsOutOfMemory) {
               "Initializing base clustering algorithm (beta=0.50,maxIterations=150)...\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, BasisCountOverflow,
-    testing::Values(
-        // 3e9 wraps to a negative count in 32 bits.
-        OverflowCase{"SmallestKOverflowsNegative", {"--members", "300000000", "--kmin", "10", "--kmax", "10", "net.mtx"}},
-        // 5e9 wraps to a positive count, which would size a too small array.
-        OverflowCase{"SmallestKOverflowsPositive", {"--members", "500000000", "--kmin", "10", "--kmax", "10", "net.mtx"}},
-        // 2 * kmin fits, but the drawn sum exceeds 2^31 - 1 unless both
-        // draws hit kmin exactly.
-        OverflowCase{"DrawnSumOverflows", {"-m", "2", "--kmin", "1073741823", "--kmax", "2147483647", "net.mtx"}}),
-    [](const testing::TestParamInfo<OverflowCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Options, BasisCountOverflow,
+                         testing::Values(
+                             // 3e9 wraps to a negative count in 32 bits.
+                             OverflowCase{"SmallestKOverflowsNegative",
+                                          {"--members", "300000000", "--kmin", "10", "--kmax", "10", "net.mtx"}},
+                             // 5e9 wraps to a positive count, which would size a too small array.
+                             OverflowCase{"SmallestKOverflowsPositive",
+                                          {"--members", "500000000", "--kmin", "10", "--kmax", "10", "net.mtx"}},
+                             // 2 * kmin fits, but the drawn sum exceeds 2^31 - 1 unless both
+                             // draws hit kmin exactly.
+                             OverflowCase{"DrawnSumOverflows",
+                                          {"-m", "2", "--kmin", "1073741823", "--kmax", "2147483647", "net.mtx"}}),
+                         [](const testing::TestParamInfo<OverflowCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -28,11 +28,12 @@ SymmCompRowMatrix* makeSymmetric(int n, double (*value)(int i, int j)) {
             vals.push_back(value(i, j));
         }
     }
-    return new SymmCompRowMatrix(n, n, static_cast<int>(vals.size()), rows.data(), cols.data(),
-                                 vals.data());
+    return new SymmCompRowMatrix(n, n, static_cast<int>(vals.size()), rows.data(), cols.data(), vals.data());
 }
 
-double graded(int i, int j) { return i == j ? 1.0 : 0.1 + 0.037 * ((i * 7 + j * 3) % 11); }
+double graded(int i, int j) {
+    return i == j ? 1.0 : 0.1 + 0.037 * ((i * 7 + j * 3) % 11);
+}
 
 // Two groups, objects 0-2 and 3-5: strong, uneven similarity inside a group,
 // weak across.
@@ -154,15 +155,18 @@ TEST_P(EnsembleProgress, PrintsStepsAndDots) {
     std::string printed = testing::internal::GetCapturedStdout();
 
     int m = 2 * c.members;
-    std::string expected = "Initializing base clustering algorithm (beta=0.50,maxIterations=0)...\n"
-                           "Generating " + std::to_string(c.members) +
-                           " ensemble members [kMin=2,kMax=2]" + c.dots +
-                           "\nTotal generation time=T sec\n"
-                           "Generating meta-clustering similarity matrix...\n"
-                           "Applying min-max clustering to " + std::to_string(m) +
-                           " meta-clusters...\n"
-                           "Time(sec): find=T merge=T\n"
-                           "Wrote soft hierarchy to file " + out + "\n";
+    std::string expected =
+        "Initializing base clustering algorithm (beta=0.50,maxIterations=0)...\n"
+        "Generating " +
+        std::to_string(c.members) + " ensemble members [kMin=2,kMax=2]" + c.dots +
+        "\nTotal generation time=T sec\n"
+        "Generating meta-clustering similarity matrix...\n"
+        "Applying min-max clustering to " +
+        std::to_string(m) +
+        " meta-clusters...\n"
+        "Time(sec): find=T merge=T\n"
+        "Wrote soft hierarchy to file " +
+        out + "\n";
     EXPECT_EQ(treetest::maskTimes(printed), expected);
 
     std::string tree;
@@ -179,8 +183,8 @@ TEST_P(EnsembleProgress, PrintsStepsAndDots) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, EnsembleProgress,
-                         testing::Values(ProgressCase{0, ""}, ProgressCase{2, "."},
-                                         ProgressCase{25, "."}, ProgressCase{26, ".."}),
+                         testing::Values(ProgressCase{0, ""}, ProgressCase{2, "."}, ProgressCase{25, "."},
+                                         ProgressCase{26, ".."}),
                          [](const testing::TestParamInfo<ProgressCase>& info) {
                              return "members" + std::to_string(info.param.members);
                          });
@@ -206,8 +210,7 @@ TEST(EnsembleOrder, MembersFollowEachOtherColumnByColumn) {
     OutputFile output(outName.data());
     ASSERT_TRUE(output.create());
     testing::internal::CaptureStdout();
-    clusterEnsembleNMF(makeSymmetric(n, graded), ids.data(), members, kMin, kMax, 0, 0.5, &output,
-                       1000);
+    clusterEnsembleNMF(makeSymmetric(n, graded), ids.data(), members, kMin, kMax, 0, 0.5, &output, 1000);
     testing::internal::GetCapturedStdout();
 
     std::string tree;
@@ -259,8 +262,10 @@ TEST(EnsembleOutputFailure, ReportsAndReturns) {
     clusterEnsembleNMF(makeSymmetric(3, graded), ids, 2, 2, 2, 5, 0.5, &output, 100);
     std::string printed = testing::internal::GetCapturedStdout();
 
-    std::string tail = "Applying min-max clustering to 4 meta-clusters...\n"
-                       "Cannot open output file: '" + out + "'\n";
+    std::string tail =
+        "Applying min-max clustering to 4 meta-clusters...\n"
+        "Cannot open output file: '" +
+        out + "'\n";
     ASSERT_GE(printed.size(), tail.size());
     EXPECT_EQ(printed.substr(printed.size() - tail.size()), tail);
     EXPECT_EQ(printed.find("Time(sec)"), std::string::npos);

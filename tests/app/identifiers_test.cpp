@@ -62,20 +62,20 @@ struct GoodCase {
     std::vector<std::string> ids;
 };
 
-void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GoodCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const GoodCase kGood[] = {
     {"one_per_line", "alpha\nbeta\ngamma\n", 3, {"alpha", "beta", "gamma"}},
     {"carriage_returns", "alpha\r\nbeta\r\ngamma\r\n", 3, {"alpha", "beta", "gamma"}},
-    {"first_word_only", "  alpha rest of line\n\tbeta\tx\ngamma   \n", 3,
-     {"alpha", "beta", "gamma"}},
+    {"first_word_only", "  alpha rest of line\n\tbeta\tx\ngamma   \n", 3, {"alpha", "beta", "gamma"}},
     {"other_white_space", "\valpha\f\n\fbeta\v\n", 2, {"alpha", "beta"}},
     {"last_line_without_newline", "alpha\nbeta", 2, {"alpha", "beta"}},
     {"line_of_78", k78 + "\nz\n", 2, {k78, "z"}},
     {"line_of_79", k79 + "\n", 1, {k79}},
     {"line_of_100_is_one_identifier", k100 + "\nz\n", 2, {k100, "z"}},
-    {"words_after_a_long_first_word_ignored", std::string(79, 'e') + "  f g\n", 1,
-     {std::string(79, 'e')}},
+    {"words_after_a_long_first_word_ignored", std::string(79, 'e') + "  f g\n", 1, {std::string(79, 'e')}},
     {"word_after_long_white_space", std::string(200, ' ') + "late word\nz\n", 2, {"late", "z"}},
     {"huge_line", kHuge + "\n" + kHuge, 2, {kHuge, kHuge}},
     {"punctuation_kept", "a;b\n\"q\"\n", 2, {"a;b", "\"q\""}},
@@ -97,9 +97,7 @@ TEST_P(IdentifierRead, FirstWordOfEachPiece) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IdentifierRead, testing::ValuesIn(kGood),
-                         [](const testing::TestParamInfo<GoodCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<GoodCase>& info) { return std::string(info.param.name); });
 
 struct BadCase {
     const char* name;
@@ -110,7 +108,9 @@ struct BadCase {
     int badLine;  // -1: not looked at
 };
 
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const BadCase kBad[] = {
     {"one_line_too_many", "a\nb\nc\nd\n", 3, IDS_WRONG_COUNT, 4, -1},
@@ -152,9 +152,7 @@ TEST_P(IdentifierReject, ReportsCountOrBadLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IdentifierReject, testing::ValuesIn(kBad),
-                         [](const testing::TestParamInfo<BadCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 TEST(IdentifierStop, AfterTheFirstLineBeyondN) {
     // The third line is read whole, however long; the fourth stays unread.
@@ -193,8 +191,7 @@ TEST(IdentifierReadError, IsNotTakenForAnEmptyFile) {
 // Messages name the file as given; "x.ids" below stands for its full path.
 std::string withPath(std::string text, const std::string& path) {
     const std::string name = "x.ids";
-    for (size_t at = text.find(name); at != std::string::npos;
-         at = text.find(name, at + path.size())) {
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + path.size())) {
         text.replace(at, name.size(), path);
     }
     return text;
@@ -209,17 +206,25 @@ struct LoadCase {
     std::vector<std::string> ids;  // on success
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const LoadCase kLoad[] = {
-    {"read", "a\nb\n", 2, "Reading object identifiers from x.ids...2 object identifiers.\n", "",
-     {"a", "b"}},
-    {"directory", nullptr, 3, "Reading object identifiers from x.ids...",
-     "Cannot read id file x.ids. Aborting.\n", {}},
-    {"comma", "a\nb\nc,d\n", 3, "Reading object identifiers from x.ids...",
-     "Identifier on line 3 of id file x.ids holds a comma. Aborting.\n", {}},
-    {"count_of_real_lines", "a\nb\nc", 4, "Reading object identifiers from x.ids...",
-     "Invalid number of lines in id file x.ids (3!=4). Aborting.\n", {}},
+    {"read", "a\nb\n", 2, "Reading object identifiers from x.ids...2 object identifiers.\n", "", {"a", "b"}},
+    {"directory", nullptr, 3, "Reading object identifiers from x.ids...", "Cannot read id file x.ids. Aborting.\n", {}},
+    {"comma",
+     "a\nb\nc,d\n",
+     3,
+     "Reading object identifiers from x.ids...",
+     "Identifier on line 3 of id file x.ids holds a comma. Aborting.\n",
+     {}},
+    {"count_of_real_lines",
+     "a\nb\nc",
+     4,
+     "Reading object identifiers from x.ids...",
+     "Invalid number of lines in id file x.ids (3!=4). Aborting.\n",
+     {}},
 };
 
 class IdentifierLoad : public testing::TestWithParam<LoadCase> {};
@@ -251,9 +256,7 @@ TEST_P(IdentifierLoad, ReportsOnTheStreams) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IdentifierLoad, testing::ValuesIn(kLoad),
-                         [](const testing::TestParamInfo<LoadCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 TEST(IdentifierDefaults, NumberedFromOne) {
     const int n = 12;

@@ -71,15 +71,13 @@ std::string runWriter(WriterInput& in, const std::string& fileName, int maxLeave
 
 // Three items: (0,1) merge first, then (0,2).
 WriterInput workedExample() {
-    return WriterInput(3, {{0, 1, 0.9}, {0, 2, 0.1}, {1, 2, 0.2}}, {"p", "q"},
-                       {{0.2, 0.8}, {0.4, 0.6}, {1.0, 0.0}});
+    return WriterInput(3, {{0, 1, 0.9}, {0, 2, 0.1}, {1, 2, 0.2}}, {"p", "q"}, {{0.2, 0.8}, {0.4, 0.6}, {1.0, 0.0}});
 }
 
 // Four items that merge as (0,1), (2,3), then (0,2); the identifiers carry
 // quote characters that must come out unchanged.
 WriterInput fourItems() {
-    return WriterInput(4,
-                       {{0, 1, 0.9}, {2, 3, 0.8}, {0, 2, 0.3}, {0, 3, 0.2}, {1, 2, 0.1}, {1, 3, 0.45}},
+    return WriterInput(4, {{0, 1, 0.9}, {2, 3, 0.8}, {0, 2, 0.3}, {0, 3, 0.2}, {1, 2, 0.1}, {1, 3, 0.45}},
                        {"n'1", "n\"2"}, {{0.1, 0.9}, {0.3, 0.7}, {0.8, 0.2}, {0.6, 0.4}});
 }
 
@@ -151,11 +149,18 @@ const LayoutCase kLayoutCases[] = {
     {"one_leaf", fourItems, 1, kFourHeader},
     {"zero_leaves", fourItems, 0, kFourHeader},
     {"negative_leaves", fourItems, -3, kFourHeader},
-    {"single_item", [] { return WriterInput(1, {}, {"u", "v"}, {{0.25, 0.75}}); }, 100,
-     "objects\tu,v\n"},
+    {"single_item",
+     [] {
+         return WriterInput(1, {}, {"u", "v"}, {{0.25, 0.75}});
+     },
+     100, "objects\tu,v\n"},
     {"no_items", [] { return WriterInput(0, {}, {"u"}, {}); }, 100, "objects\tu\n"},
     // Without objects every membership is empty.
-    {"no_objects", [] { return WriterInput(2, {{0, 1, 0.7}}, {}, {{}, {}}); }, 100,
+    {"no_objects",
+     [] {
+         return WriterInput(2, {{0, 1, 0.7}}, {}, {{}, {}});
+     },
+     100,
      "objects\t\n"
      "leaf\tX2\t1.000\t0.500\t\n"
      "leaf\tX3\t1.000\t0.500\t\n"
@@ -176,8 +181,7 @@ TEST_P(WriterLayout, WritesFileAndReportsIt) {
     std::string written;
     ASSERT_TRUE(testsupport::readWholeFile(path, &written));
     EXPECT_EQ(written, c.expected);
-    EXPECT_EQ(treetest::maskTimes(printed),
-              "Time(sec): find=T merge=T\nWrote soft hierarchy to file " + path + "\n");
+    EXPECT_EQ(treetest::maskTimes(printed), "Time(sec): find=T merge=T\nWrote soft hierarchy to file " + path + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WriterLayout, testing::ValuesIn(kLayoutCases),

@@ -39,45 +39,62 @@ struct OptionCase {
     const char* err;
 };
 
-void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OptionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const OptionCase kOptions[] = {
     {"defaults", {}, 0, ""},
     {"smallest_accepted", {"-m", "0", "--kmin=1", "--kmax=1"}, 0, ""},
     {"kmin_equals_kmax", {"-m", "3", "--kmin=7", "--kmax=7"}, 0, ""},
-    {"negative_members", {"-m", "-1"}, 1,
-     "Invalid value for --members: -1 (must be at least 0). Aborting.\n"},
+    {"negative_members", {"-m", "-1"}, 1, "Invalid value for --members: -1 (must be at least 0). Aborting.\n"},
     {"zero_kmin", {"--kmin=0"}, 1, "Invalid value for --kmin: 0 (must be at least 1). Aborting.\n"},
-    {"negative_kmin", {"--kmin=-4", "--kmax=-2"}, 1,
-     "Invalid value for --kmin: -4 (must be at least 1). Aborting.\n"},
-    {"kmax_below_kmin", {"--kmax=4"}, 1,
+    {"negative_kmin", {"--kmin=-4", "--kmax=-2"}, 1, "Invalid value for --kmin: -4 (must be at least 1). Aborting.\n"},
+    {"kmax_below_kmin",
+     {"--kmax=4"},
+     1,
      "Invalid value for --kmax: 4 (must be at least the value of --kmin, 5). Aborting.\n"},
-    {"only_first_violation", {"-m", "-2", "--kmin=0", "--kmax=-1"}, 1,
+    {"only_first_violation",
+     {"-m", "-2", "--kmin=0", "--kmax=-1"},
+     1,
      "Invalid value for --members: -2 (must be at least 0). Aborting.\n"},
 
     // Integer texts at and beyond the ends of int.
-    {"int_ends_accepted", {"--kmax=2147483647", "--iters=-2147483648", "--maxleaves=0x7fffffff"},
-     0, ""},
-    {"members_one_past_int", {"-m", "2147483648"}, 1,
+    {"int_ends_accepted", {"--kmax=2147483647", "--iters=-2147483648", "--maxleaves=0x7fffffff"}, 0, ""},
+    {"members_one_past_int",
+     {"-m", "2147483648"},
+     1,
      "Invalid value for --members: 2147483648 (must be a whole number from 0 to 2147483647). "
      "Aborting.\n"},
     // Its low 32 bits would be 3 members.
-    {"members_wrapping_to_small", {"-m", "4294967299"}, 1,
+    {"members_wrapping_to_small",
+     {"-m", "4294967299"},
+     1,
      "Invalid value for --members: 4294967299 (must be a whole number from 0 to 2147483647). "
      "Aborting.\n"},
-    {"members_beyond_long", {"-m", "99999999999999999999"}, 1,
+    {"members_beyond_long",
+     {"-m", "99999999999999999999"},
+     1,
      "Invalid value for --members: 99999999999999999999 (must be a whole number from 0 to "
      "2147483647). Aborting.\n"},
-    {"kmin_below_int_hexadecimal", {"--kmin=-0x80000001"}, 1,
+    {"kmin_below_int_hexadecimal",
+     {"--kmin=-0x80000001"},
+     1,
      "Invalid value for --kmin: -0x80000001 (must be a whole number from 1 to 2147483647). "
      "Aborting.\n"},
-    {"kmax_beyond_int_names_kmin", {"--kmin=3", "--kmax=99999999999"}, 1,
+    {"kmax_beyond_int_names_kmin",
+     {"--kmin=3", "--kmax=99999999999"},
+     1,
      "Invalid value for --kmax: 99999999999 (must be a whole number from 3 to 2147483647). "
      "Aborting.\n"},
-    {"iters_below_int", {"--iters=-2147483649"}, 1,
+    {"iters_below_int",
+     {"--iters=-2147483649"},
+     1,
      "Invalid value for --iters: -2147483649 (must be a whole number from -2147483648 to "
      "2147483647). Aborting.\n"},
-    {"maxleaves_beyond_int_octal", {"--maxleaves=040000000000"}, 1,
+    {"maxleaves_beyond_int_octal",
+     {"--maxleaves=040000000000"},
+     1,
      "Invalid value for --maxleaves: 040000000000 (must be a whole number from -2147483648 to "
      "2147483647). Aborting.\n"},
 
@@ -85,29 +102,37 @@ const OptionCase kOptions[] = {
     {"beta_ends_accepted_zero", {"--beta=0"}, 0, ""},
     {"beta_ends_accepted_one", {"--beta=1.0"}, 0, ""},
     {"beta_negative_zero", {"--beta=-0"}, 0, ""},
-    {"beta_below_zero", {"--beta=-0.01"}, 1,
-     "Invalid value for --beta: -0.01 (must be from 0 to 1). Aborting.\n"},
-    {"beta_above_one", {"--beta", "1.0000001"}, 1,
+    {"beta_below_zero", {"--beta=-0.01"}, 1, "Invalid value for --beta: -0.01 (must be from 0 to 1). Aborting.\n"},
+    {"beta_above_one",
+     {"--beta", "1.0000001"},
+     1,
      "Invalid value for --beta: 1.0000001 (must be from 0 to 1). Aborting.\n"},
-    {"beta_nan", {"--beta=nan"}, 1,
-     "Invalid value for --beta: nan (must be from 0 to 1). Aborting.\n"},
-    {"beta_infinite", {"--beta=-inf"}, 1,
-     "Invalid value for --beta: -inf (must be from 0 to 1). Aborting.\n"},
-    {"beta_overflowing", {"--beta=1e999"}, 1,
-     "Invalid value for --beta: 1e999 (must be from 0 to 1). Aborting.\n"},
+    {"beta_nan", {"--beta=nan"}, 1, "Invalid value for --beta: nan (must be from 0 to 1). Aborting.\n"},
+    {"beta_infinite", {"--beta=-inf"}, 1, "Invalid value for --beta: -inf (must be from 0 to 1). Aborting.\n"},
+    {"beta_overflowing", {"--beta=1e999"}, 1, "Invalid value for --beta: 1e999 (must be from 0 to 1). Aborting.\n"},
 
     // Option-table order, the range of an option before its other checks.
-    {"members_range_before_kmin", {"--kmin=0", "-m", "-99999999999"}, 1,
+    {"members_range_before_kmin",
+     {"--kmin=0", "-m", "-99999999999"},
+     1,
      "Invalid value for --members: -99999999999 (must be a whole number from 0 to 2147483647). "
      "Aborting.\n"},
-    {"kmin_check_before_kmax_range", {"--kmax=99999999999", "--kmin=0"}, 1,
+    {"kmin_check_before_kmax_range",
+     {"--kmax=99999999999", "--kmin=0"},
+     1,
      "Invalid value for --kmin: 0 (must be at least 1). Aborting.\n"},
-    {"kmax_check_before_iters_range", {"--iters=99999999999", "--kmax=1"}, 1,
+    {"kmax_check_before_iters_range",
+     {"--iters=99999999999", "--kmax=1"},
+     1,
      "Invalid value for --kmax: 1 (must be at least the value of --kmin, 5). Aborting.\n"},
-    {"iters_range_before_beta", {"--beta=2", "--iters=99999999999"}, 1,
+    {"iters_range_before_beta",
+     {"--beta=2", "--iters=99999999999"},
+     1,
      "Invalid value for --iters: 99999999999 (must be a whole number from -2147483648 to "
      "2147483647). Aborting.\n"},
-    {"beta_before_maxleaves_range", {"--maxleaves=99999999999", "--beta=2"}, 1,
+    {"beta_before_maxleaves_range",
+     {"--maxleaves=99999999999", "--beta=2"},
+     1,
      "Invalid value for --beta: 2 (must be from 0 to 1). Aborting.\n"},
 };
 
@@ -126,9 +151,7 @@ TEST_P(OptionValues, RefusedWithOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OptionValues, testing::ValuesIn(kOptions),
-                         [](const testing::TestParamInfo<OptionCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
 // A record filled by hand has no value texts: --beta is shown by its value.
 TEST(OptionValuesWithoutTexts, BetaIsShownByItsValue) {
@@ -150,23 +173,37 @@ struct NormalizeCase {
     const char* out;
 };
 
-void PrintTo(const NormalizeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NormalizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const NormalizeCase kNormalize[] = {
     {"minimum_exactly_zero", {0.0, 0.5, 0.5, 3.0}, NONE, ""},
     {"all_positive", {0.2, 0.5, 0.5, 0.9}, NONE, ""},
-    {"small_negative", {-0.5, 0.8, 0.8, 0.2}, ZERO_ONE,
+    {"small_negative",
+     {-0.5, 0.8, 0.8, 0.2},
+     ZERO_ONE,
      "Apply normalization to ensure matrix is non-negative...range=[0.25,0.90]\n"},
-    {"maximum_exactly_one", {-0.5, 1.0, 1.0, 0.0}, ZERO_ONE,
+    {"maximum_exactly_one",
+     {-0.5, 1.0, 1.0, 0.0},
+     ZERO_ONE,
      "Apply normalization to ensure matrix is non-negative...range=[0.25,1.00]\n"},
-    {"maximum_above_one", {-2.0, 3.0, 3.0, 0.5}, MIN_MAX,
+    {"maximum_above_one",
+     {-2.0, 3.0, 3.0, 0.5},
+     MIN_MAX,
      "Apply normalization to ensure matrix is non-negative...range=[0.00,1.00]\n"},
-    {"minimum_exactly_minus_one", {-1.0, 0.5, 0.5, 0.0}, ZERO_ONE,
+    {"minimum_exactly_minus_one",
+     {-1.0, 0.5, 0.5, 0.0},
+     ZERO_ONE,
      "Apply normalization to ensure matrix is non-negative...range=[0.00,0.75]\n"},
     // Below -1 the zero-one mapping would leave negative values.
-    {"minimum_below_minus_one", {-2.0, 0.5, 0.5, 0.0}, MIN_MAX,
+    {"minimum_below_minus_one",
+     {-2.0, 0.5, 0.5, 0.0},
+     MIN_MAX,
      "Apply normalization to ensure matrix is non-negative...range=[0.00,1.00]\n"},
-    {"all_negative", {-3.0, -1.0, -1.0, -2.0}, MIN_MAX,
+    {"all_negative",
+     {-3.0, -1.0, -1.0, -2.0},
+     MIN_MAX,
      "Apply normalization to ensure matrix is non-negative...range=[0.00,1.00]\n"},
 };
 

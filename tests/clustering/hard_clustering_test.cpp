@@ -43,7 +43,9 @@ struct QueryCase {
     bool hasEmpty;
 };
 
-void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const QueryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HardClusteringQueryTest : public testing::TestWithParam<QueryCase> {};
 
@@ -59,18 +61,16 @@ TEST_P(HardClusteringQueryTest, CountsExactLabelMatchesOnly) {
     EXPECT_EQ(c.hasEmpty(), q.hasEmpty);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HardClusteringQueryTest,
-    testing::Values(
-        QueryCase{"AllClustersUsed", 4, 2, {0, 1, 1, 0}, {0, 2, 2, 0}, false},
-        QueryCase{"MiddleClusterEmpty", 3, 3, {0, 2, 0}, {0, 2, 0, 1, 0}, true},
-        // Labels outside 0..k-1 put their object in no cluster.
-        QueryCase{"OutOfRangeLabels", 4, 2, {-1, 2, 1, 7}, {1, 0, 1, 1}, true},
-        QueryCase{"NoObjectsOneCluster", 0, 1, {}, {0, 0, 0}, true},
-        QueryCase{"NoObjectsThreeClusters", 0, 3, {}, {0, 0, 0, 0, 0}, true},
-        QueryCase{"NoClusters", 3, 0, {-1, -1, -1}, {3, 0}, false},
-        QueryCase{"NegativeClusterCount", 2, -2, {-1, 0}, {1}, false}),
-    [](const testing::TestParamInfo<QueryCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, HardClusteringQueryTest,
+                         testing::Values(QueryCase{"AllClustersUsed", 4, 2, {0, 1, 1, 0}, {0, 2, 2, 0}, false},
+                                         QueryCase{"MiddleClusterEmpty", 3, 3, {0, 2, 0}, {0, 2, 0, 1, 0}, true},
+                                         // Labels outside 0..k-1 put their object in no cluster.
+                                         QueryCase{"OutOfRangeLabels", 4, 2, {-1, 2, 1, 7}, {1, 0, 1, 1}, true},
+                                         QueryCase{"NoObjectsOneCluster", 0, 1, {}, {0, 0, 0}, true},
+                                         QueryCase{"NoObjectsThreeClusters", 0, 3, {}, {0, 0, 0, 0, 0}, true},
+                                         QueryCase{"NoClusters", 3, 0, {-1, -1, -1}, {3, 0}, false},
+                                         QueryCase{"NegativeClusterCount", 2, -2, {-1, 0}, {1}, false}),
+                         [](const testing::TestParamInfo<QueryCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // Printed forms
@@ -84,7 +84,9 @@ struct PrintCase {
     const char* formatted;
 };
 
-void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PrintCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HardClusteringPrintTest : public testing::TestWithParam<PrintCase> {};
 
@@ -105,15 +107,21 @@ TEST_P(HardClusteringPrintTest, WritesBothFormsByteForByte) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HardClusteringPrintTest,
     testing::Values(
-        PrintCase{"TwoClusters", 3, 2, {0, 1, 0}, "HardClustering(k=2)=[0,1,0]\n",
-                  "C0(2):{0,2,}\nC1(1):{1,}\n"},
-        PrintCase{"EmptyLastCluster", 3, 3, {0, 1, 0}, "HardClustering(k=3)=[0,1,0]\n",
+        PrintCase{"TwoClusters", 3, 2, {0, 1, 0}, "HardClustering(k=2)=[0,1,0]\n", "C0(2):{0,2,}\nC1(1):{1,}\n"},
+        PrintCase{"EmptyLastCluster",
+                  3,
+                  3,
+                  {0, 1, 0},
+                  "HardClustering(k=3)=[0,1,0]\n",
                   "C0(2):{0,2,}\nC1(1):{1,}\nC2(0):{}\n"},
-        PrintCase{"NoObjects", 0, 3, {}, "HardClustering(k=3)=[]\n",
-                  "C0(0):{}\nC1(0):{}\nC2(0):{}\n"},
+        PrintCase{"NoObjects", 0, 3, {}, "HardClustering(k=3)=[]\n", "C0(0):{}\nC1(0):{}\nC2(0):{}\n"},
         PrintCase{"SingleObject", 1, 1, {0}, "HardClustering(k=1)=[0]\n", "C0(1):{0,}\n"},
-        PrintCase{"UnassignedAndOutOfRange", 4, 2, {-1, 1, 5, 1},
-                  "HardClustering(k=2)=[-1,1,5,1]\n", "C0(0):{}\nC1(2):{1,3,}\n"},
+        PrintCase{"UnassignedAndOutOfRange",
+                  4,
+                  2,
+                  {-1, 1, 5, 1},
+                  "HardClustering(k=2)=[-1,1,5,1]\n",
+                  "C0(0):{}\nC1(2):{1,3,}\n"},
         PrintCase{"NoClusters", 2, 0, {-1, -1}, "HardClustering(k=0)=[-1,-1]\n", ""},
         PrintCase{"NegativeClusterCount", 1, -1, {-1}, "HardClustering(k=-1)=[-1]\n", ""}),
     [](const testing::TestParamInfo<PrintCase>& info) { return info.param.name; });
@@ -128,7 +136,9 @@ struct OrderedCase {
     bool hasEmpty;
 };
 
-void PrintTo(const OrderedCase& c, std::ostream* os) { *os << "n=" << c.n << " k=" << c.k; }
+void PrintTo(const OrderedCase& c, std::ostream* os) {
+    *os << "n=" << c.n << " k=" << c.k;
+}
 
 class OrderedStartTest : public testing::TestWithParam<OrderedCase> {};
 
@@ -154,8 +164,7 @@ TEST_P(OrderedStartTest, InPlaceRewritesEveryLabelFromOwnSizes) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, OrderedStartTest,
                          testing::Values(OrderedCase{7, 3, {0, 1, 2, 0, 1, 2, 0}, false},
-                                         OrderedCase{2, 4, {0, 1}, true},
-                                         OrderedCase{3, 1, {0, 0, 0}, false},
+                                         OrderedCase{2, 4, {0, 1}, true}, OrderedCase{3, 1, {0, 0, 0}, false},
                                          OrderedCase{0, 2, {}, true}));
 
 // ---------------------------------------------------------------------------
@@ -166,7 +175,9 @@ struct RandomCase {
     int k;
 };
 
-void PrintTo(const RandomCase& c, std::ostream* os) { *os << "n=" << c.n << " k=" << c.k; }
+void PrintTo(const RandomCase& c, std::ostream* os) {
+    *os << "n=" << c.n << " k=" << c.k;
+}
 
 class RandomStartTest : public testing::TestWithParam<RandomCase> {};
 
@@ -200,8 +211,7 @@ TEST_P(RandomStartTest, InPlaceLeavesNoClusterEmpty) {
 
 // n == k forces a permutation of the clusters; k == 1 labels everything 0.
 INSTANTIATE_TEST_SUITE_P(Cases, RandomStartTest,
-                         testing::Values(RandomCase{5, 1}, RandomCase{4, 4}, RandomCase{10, 3},
-                                         RandomCase{2, 2}));
+                         testing::Values(RandomCase{5, 1}, RandomCase{4, 4}, RandomCase{10, 3}, RandomCase{2, 2}));
 
 TEST(RandomStartTest, SingleClusterLabelsEveryObjectZero) {
     HardClustering* c = initRandomClustering(6, 1);
@@ -219,7 +229,9 @@ struct RefusalCase {
     int k;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OrderedStartRefusalTest : public testing::TestWithParam<RefusalCase> {};
 
@@ -235,9 +247,7 @@ const RefusalCase kOrderedRefusals[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, OrderedStartRefusalTest, testing::ValuesIn(kOrderedRefusals),
-                         [](const testing::TestParamInfo<RefusalCase>& info) {
-                             return info.param.name;
-                         });
+                         [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 class RandomStartRefusalTest : public testing::TestWithParam<RefusalCase> {};
 
@@ -247,17 +257,12 @@ TEST_P(RandomStartRefusalTest, RefusesWhatNoRedrawCanSatisfy) {
 }
 
 const RefusalCase kRandomRefusals[] = {
-    {"NoClusters", 5, 0},
-    {"NegativeClusters", 5, -3},
-    {"NegativeObjects", -1, 2},
-    {"FewerObjectsThanClusters", 2, 3},
+    {"NoClusters", 5, 0}, {"NegativeClusters", 5, -3}, {"NegativeObjects", -1, 2}, {"FewerObjectsThanClusters", 2, 3},
     {"NoObjects", 0, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RandomStartRefusalTest, testing::ValuesIn(kRandomRefusals),
-                         [](const testing::TestParamInfo<RefusalCase>& info) {
-                             return info.param.name;
-                         });
+                         [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST(StartRefusalTest, InPlaceStartsRefuseTheirOwnInvalidSizes) {
     EXPECT_DEATH(

@@ -23,11 +23,12 @@ struct KMeansCase {
     std::vector<int> labels;
 };
 
-void PrintTo(const KMeansCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KMeansCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Every case runs on each of the three kinds of matrix, which must agree.
-class KernelKMeansTest
-    : public testing::TestWithParam<std::tuple<KMeansCase, MatrixKind>> {};
+class KernelKMeansTest : public testing::TestWithParam<std::tuple<KMeansCase, MatrixKind>> {};
 
 TEST_P(KernelKMeansTest, LabelsAndIterationCount) {
     const KMeansCase& c = std::get<0>(GetParam());
@@ -105,15 +106,13 @@ const KMeansCase kCases[] = {
     {"SingleCluster", 3, kPairAndLoner, 1, {-1, 0, 3}, 100, 2, {0, 0, 0}},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, KernelKMeansTest,
-    testing::Combine(testing::ValuesIn(kCases),
-                     testing::Values(MatrixKind::Dense, MatrixKind::CompRow,
-                                     MatrixKind::SymmCompRow)),
-    [](const testing::TestParamInfo<std::tuple<KMeansCase, MatrixKind>>& info) {
-        return std::string(std::get<0>(info.param).name) + "_" +
-               kindName(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, KernelKMeansTest,
+                         testing::Combine(testing::ValuesIn(kCases),
+                                          testing::Values(MatrixKind::Dense, MatrixKind::CompRow,
+                                                          MatrixKind::SymmCompRow)),
+                         [](const testing::TestParamInfo<std::tuple<KMeansCase, MatrixKind>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + kindName(std::get<1>(info.param));
+                         });
 
 // A larger kernel with three noisy groups: the three kinds of matrix must
 // give the same clustering in the same number of iterations.

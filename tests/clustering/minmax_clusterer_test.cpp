@@ -197,11 +197,8 @@ TEST_P(ThreeItemTest, FirstMergeLeavesStateAsDescribed) {
     delete W;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ThreeItemTest,
-                         testing::Values(MatrixKind::Dense, MatrixKind::SymmCompRow),
-                         [](const testing::TestParamInfo<MatrixKind>& info) {
-                             return kindName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, ThreeItemTest, testing::Values(MatrixKind::Dense, MatrixKind::SymmCompRow),
+                         [](const testing::TestParamInfo<MatrixKind>& info) { return kindName(info.param); });
 
 // ---------------------------------------------------------------------------
 // Merge sequences
@@ -217,7 +214,9 @@ struct SequenceCase {
     std::vector<int> finalLabels;
 };
 
-void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SequenceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MergeSequenceTest : public testing::TestWithParam<SequenceCase> {};
 
@@ -266,29 +265,36 @@ const std::vector<double> kNaNPair = {
 const SequenceCase kSequences[] = {
     // All pairs tie at first: the first in scan order, (0, 1), wins. Then
     // (2, 3) scores 1 against 0.5 for the pairs with the merged cluster.
-    {"TiesGoToFirstPairInScanOrder", 4, kAllOnes4, 1, {{0, 1}, {2, 3}, {0, 2}},
-     {1.0, 1.0, 0.25}, {0}, {0, 0, 0, 0}},
+    {"TiesGoToFirstPairInScanOrder", 4, kAllOnes4, 1, {{0, 1}, {2, 3}, {0, 2}}, {1.0, 1.0, 0.25}, {0}, {0, 0, 0, 0}},
     {"StopsAtMinClusters", 4, kAllOnes4, 2, {{0, 1}, {2, 3}}, {1.0, 1.0}, {0, 2}, {0, 0, 2, 2}},
     // Every score NaN: the first two current clusters are merged with the
     // best score found, so the run still comes down to minClusters.
-    {"AllScoresNaNMergeFirstTwoCurrent", 4, kAllZero4, 1, {{0, 1}, {0, 2}, {0, 3}},
-     {-10000.0, -10000.0, -10000.0}, {0}, {0, 0, 0, 0}},
-    {"AllScoresNaNStopAtTwo", 4, kAllZero4, 2, {{0, 1}, {0, 2}}, {-10000.0, -10000.0}, {0, 3},
-     {0, 0, 0, 3}},
+    {"AllScoresNaNMergeFirstTwoCurrent",
+     4,
+     kAllZero4,
+     1,
+     {{0, 1}, {0, 2}, {0, 3}},
+     {-10000.0, -10000.0, -10000.0},
+     {0},
+     {0, 0, 0, 0}},
+    {"AllScoresNaNStopAtTwo", 4, kAllZero4, 2, {{0, 1}, {0, 2}}, {-10000.0, -10000.0}, {0, 3}, {0, 0, 0, 3}},
     // Item 1 is merged away first; when only NaN scores remain, the pair
     // is (0, 3), the first two current ids, never the stale id 1.
-    {"NaNItemMergedLastWithCurrentIds", 4, kNaNItem, 1, {{0, 1}, {0, 2}, {0, 3}},
-     {0.8, (0.5 + 0.3) / 3.6, -10000.0}, {0}, {0, 0, 0, 0}},
+    {"NaNItemMergedLastWithCurrentIds",
+     4,
+     kNaNItem,
+     1,
+     {{0, 1}, {0, 2}, {0, 3}},
+     {0.8, (0.5 + 0.3) / 3.6, -10000.0},
+     {0},
+     {0, 0, 0, 0}},
     {"NaNPairNeverChosen", 3, kNaNPair, 1, {{0, 2}, {0, 1}}, {0.5, -10000.0}, {0}, {0, 0, 0}},
     // minClusters below 1 stops at a single cluster.
-    {"MinClustersZeroStopsAtOne", 3, kThreeItems, 0, {{0, 1}, {0, 2}}, {0.9, kNaN}, {0},
-     {0, 0, 0}},
+    {"MinClustersZeroStopsAtOne", 3, kThreeItems, 0, {{0, 1}, {0, 2}}, {0.9, kNaN}, {0}, {0, 0, 0}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MergeSequenceTest, testing::ValuesIn(kSequences),
-                         [](const testing::TestParamInfo<SequenceCase>& info) {
-                             return info.param.name;
-                         });
+                         [](const testing::TestParamInfo<SequenceCase>& info) { return info.param.name; });
 
 // A larger matrix: after every merge the state must agree with the
 // definitions recomputed from W.
@@ -322,7 +328,9 @@ struct NoMergeCase {
     int minClusters;
 };
 
-void PrintTo(const NoMergeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NoMergeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NoMergeTest : public testing::TestWithParam<NoMergeCase> {};
 
@@ -347,13 +355,10 @@ TEST_P(NoMergeTest, NoMergeAndZeroTimes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoMergeTest,
-                         testing::Values(NoMergeCase{"NoItems", 0, 1},
-                                         NoMergeCase{"SingleItem", 1, 1},
+                         testing::Values(NoMergeCase{"NoItems", 0, 1}, NoMergeCase{"SingleItem", 1, 1},
                                          NoMergeCase{"AsManyAsRequested", 3, 3},
                                          NoMergeCase{"FewerThanRequested", 3, 5}),
-                         [](const testing::TestParamInfo<NoMergeCase>& info) {
-                             return info.param.name;
-                         });
+                         [](const testing::TestParamInfo<NoMergeCase>& info) { return info.param.name; });
 
 TEST(MinMaxClustererTest, PrintsOneTimingLineAfterMerging) {
     Matrix* W = makeMatrix(MatrixKind::Dense, 3, kThreeItems);

@@ -37,18 +37,16 @@ std::string describe(const Merge& m) {
 }
 
 // Equal sequences, or the first step where they part.
-testing::AssertionResult sameSequence(const std::vector<Merge>& actual,
-                                      const std::vector<Merge>& expected) {
+testing::AssertionResult sameSequence(const std::vector<Merge>& actual, const std::vector<Merge>& expected) {
     size_t common = actual.size() < expected.size() ? actual.size() : expected.size();
     for (size_t s = 0; s < common; s++) {
         if (!sameMerge(actual[s], expected[s])) {
-            return testing::AssertionFailure() << "merge " << s << " is " << describe(actual[s])
-                                               << ", expected " << describe(expected[s]);
+            return testing::AssertionFailure()
+                   << "merge " << s << " is " << describe(actual[s]) << ", expected " << describe(expected[s]);
         }
     }
     if (actual.size() != expected.size()) {
-        return testing::AssertionFailure() << actual.size() << " merges, expected "
-                                           << expected.size();
+        return testing::AssertionFailure() << actual.size() << " merges, expected " << expected.size();
     }
     return testing::AssertionSuccess();
 }
@@ -116,15 +114,24 @@ enum class Fill {
 
 const char* fillName(Fill f) {
     switch (f) {
-        case Fill::SmallSet: return "SmallSet";
-        case Fill::SmallSetAnyDiagonal: return "SmallSetAnyDiagonal";
-        case Fill::DuplicatedItems: return "DuplicatedItems";
-        case Fill::SomeNaNs: return "SomeNaNs";
-        case Fill::AllNaN: return "AllNaN";
-        case Fill::Continuous: return "Continuous";
-        case Fill::Signed: return "Signed";
-        case Fill::AroundNoScore: return "AroundNoScore";
-        case Fill::RepeatedVectors: return "RepeatedVectors";
+        case Fill::SmallSet:
+            return "SmallSet";
+        case Fill::SmallSetAnyDiagonal:
+            return "SmallSetAnyDiagonal";
+        case Fill::DuplicatedItems:
+            return "DuplicatedItems";
+        case Fill::SomeNaNs:
+            return "SomeNaNs";
+        case Fill::AllNaN:
+            return "AllNaN";
+        case Fill::Continuous:
+            return "Continuous";
+        case Fill::Signed:
+            return "Signed";
+        case Fill::AroundNoScore:
+            return "AroundNoScore";
+        case Fill::RepeatedVectors:
+            return "RepeatedVectors";
     }
     return "?";
 }
@@ -181,8 +188,7 @@ std::vector<double> symmetricValues(Fill fill, int n, std::mt19937& rng) {
         for (int i = 0; i < n; i++) {
             vectors[i] = base[std::uniform_int_distribution<int>(0, distinct - 1)(rng)].data();
         }
-        std::unique_ptr<PairwiseMatrix> M(
-            buildNormalizedPearsonMatrix(n, length, n > 0 ? vectors.data() : nullptr));
+        std::unique_ptr<PairwiseMatrix> M(buildNormalizedPearsonMatrix(n, length, n > 0 ? vectors.data() : nullptr));
         for (int i = 0; i < n; i++) {
             for (int j = 0; j < n; j++) {
                 at(i, j) = M->get(i, j);
@@ -203,9 +209,7 @@ std::vector<double> symmetricValues(Fill fill, int n, std::mt19937& rng) {
                     break;
                 case Fill::SomeNaNs:
                     v = (i == j) ? 1.0
-                                 : (std::uniform_int_distribution<int>(0, 11)(rng) == 0
-                                        ? nan
-                                        : pick(rng, kSmall));
+                                 : (std::uniform_int_distribution<int>(0, 11)(rng) == 0 ? nan : pick(rng, kSmall));
                     break;
                 case Fill::AllNaN:
                     v = nan;
@@ -278,8 +282,7 @@ TEST_P(RandomMatrixTest, MergeSequenceMatchesFullScan) {
             std::vector<double> full = symmetricValues(GetParam(), n, rng);
             std::unique_ptr<PairwiseMatrix> W = packed(n, full);
             for (int minClusters : minCounts) {
-                SCOPED_TRACE(testing::Message() << "n=" << n << " draw=" << draw
-                                                << " minClusters=" << minClusters);
+                SCOPED_TRACE(testing::Message() << "n=" << n << " draw=" << draw << " minClusters=" << minClusters);
                 expectSameAsFullScan(W.get(), minClusters);
             }
         }
@@ -287,13 +290,10 @@ TEST_P(RandomMatrixTest, MergeSequenceMatchesFullScan) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fills, RandomMatrixTest,
-                         testing::Values(Fill::SmallSet, Fill::SmallSetAnyDiagonal,
-                                         Fill::DuplicatedItems, Fill::SomeNaNs, Fill::AllNaN,
-                                         Fill::Continuous, Fill::Signed, Fill::AroundNoScore,
-                                         Fill::RepeatedVectors),
-                         [](const testing::TestParamInfo<Fill>& info) {
-                             return fillName(info.param);
-                         });
+                         testing::Values(Fill::SmallSet, Fill::SmallSetAnyDiagonal, Fill::DuplicatedItems,
+                                         Fill::SomeNaNs, Fill::AllNaN, Fill::Continuous, Fill::Signed,
+                                         Fill::AroundNoScore, Fill::RepeatedVectors),
+                         [](const testing::TestParamInfo<Fill>& info) { return fillName(info.param); });
 
 // Hand-made cases where the cached partners must change in a particular way.
 struct FixtureCase {
@@ -303,7 +303,9 @@ struct FixtureCase {
     std::vector<Merge> merges;
 };
 
-void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FixtureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FixtureTest : public testing::TestWithParam<FixtureCase> {};
 
@@ -326,10 +328,10 @@ const FixtureCase kFixtures[] = {
     {"NewScoreTiesEarlierPartner",
      4,
      {
-         1.0,    -0.125, -0.125, 0.5,  //
-         -0.125, -1.0,   0.75,   0.0,  //
-         -0.125, 0.75,   -1.0,   0.0,  //
-         0.5,    0.0,    0.0,    1.0,  //
+         1.0, -0.125, -0.125, 0.5,  //
+         -0.125, -1.0, 0.75, 0.0,   //
+         -0.125, 0.75, -1.0, 0.0,   //
+         0.5, 0.0, 0.0, 1.0,        //
      },
      {{1, 2, 0.75}, {0, 1, 0.5}, {0, 3, INFINITY}}},
     // Row 0's best is 2; after 2 joins 1, row 0 must be searched again and
@@ -337,10 +339,10 @@ const FixtureCase kFixtures[] = {
     {"PartnerMergedAway",
      4,
      {
-         1.0,   0.125, 0.5,  0.25,  //
-         0.125, 1.0,   0.75, 0.0,   //
-         0.5,   0.75,  1.0,  0.0,   //
-         0.25,  0.0,   0.0,  1.0,   //
+         1.0, 0.125, 0.5, 0.25,  //
+         0.125, 1.0, 0.75, 0.0,  //
+         0.5, 0.75, 1.0, 0.0,    //
+         0.25, 0.0, 0.0, 1.0,    //
      },
      {{1, 2, 0.75}, {0, 3, 0.25}, {0, 1, 0.625 / (2.5 * 3.5)}}},
     // Every score with item 0 is NaN; once the one scoring pair is merged,
@@ -349,16 +351,14 @@ const FixtureCase kFixtures[] = {
      3,
      {
          kNaN, kNaN, kNaN,  //
-         kNaN, 1.0,  0.5,   //
-         kNaN, 0.5,  1.0,   //
+         kNaN, 1.0, 0.5,    //
+         kNaN, 0.5, 1.0,    //
      },
      {{1, 2, 0.5}, {0, 1, -10000.0}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FixtureTest, testing::ValuesIn(kFixtures),
-                         [](const testing::TestParamInfo<FixtureCase>& info) {
-                             return info.param.name;
-                         });
+                         [](const testing::TestParamInfo<FixtureCase>& info) { return info.param.name; });
 
 // A second run on the same object, on a smaller matrix, keeps nothing of
 // the first run's partners.

@@ -84,9 +84,8 @@ TEST_P(NMFDenominatorForms, TiledRunsAreBitIdenticalToPlainRun) {
         SCOPED_TRACE(v.name);
         DenseMatrix tiled(s.n, s.k);
         startFactor(A, &tiled);
-        int iterTiled = v.publicEntry
-                            ? clusterNMFSymmetric(A, s.maxIterations, s.beta, &tiled)
-                            : clusterNMFSymmetric(A, s.maxIterations, s.beta, &tiled, v.pool);
+        int iterTiled = v.publicEntry ? clusterNMFSymmetric(A, s.maxIterations, s.beta, &tiled)
+                                      : clusterNMFSymmetric(A, s.maxIterations, s.beta, &tiled, v.pool);
         EXPECT_EQ(iterTiled, iterPlain);
         for (std::size_t e = 0; e < plain.size(); e++) {
             ASSERT_TRUE(sameBits(tiled.data[e], plain.data[e]))
@@ -118,8 +117,8 @@ std::vector<RunShape> runShapes() {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, NMFDenominatorForms, testing::ValuesIn(runShapes()),
                          [](const testing::TestParamInfo<RunShape>& info) {
-                             return "n" + std::to_string(info.param.n) + "_k" + std::to_string(info.param.k) +
-                                    "_" + kindName(info.param.kind) + "_" + std::to_string(info.index);
+                             return "n" + std::to_string(info.param.n) + "_k" + std::to_string(info.param.k) + "_" +
+                                    kindName(info.param.kind) + "_" + std::to_string(info.index);
                          });
 
 }  // namespace

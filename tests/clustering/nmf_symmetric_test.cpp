@@ -18,8 +18,8 @@ struct NMFCase {
     const char* name;
     int n;
     int k;
-    std::vector<double> A;   // row-major n x n
-    std::vector<double> H;   // row-major n x k, start factor
+    std::vector<double> A;  // row-major n x n
+    std::vector<double> H;  // row-major n x k, start factor
     double beta;
     int maxIterations;
     int iterations;
@@ -27,7 +27,9 @@ struct NMFCase {
     double tolerance;            // 0: exact
 };
 
-void PrintTo(const NMFCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NMFCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Every case runs on each of the three kinds of matrix.
 class NMFSymmetricTest : public testing::TestWithParam<std::tuple<NMFCase, MatrixKind>> {};
@@ -80,8 +82,16 @@ const NMFCase kCases[] = {
     // beta = 1 with values chosen so that the change made by iteration 2 is
     // exactly 1e-5 (H alternates, so later changes stay about that size): a
     // change equal to the threshold stops the run.
-    {"ChangeEqualToThresholdStops", 1, 1, {0x1.7948470d77f1ep-33}, {0x1.2eab94ec01e53p-17}, 1.0,
-     50, 2, {9.020276102957683e-06}, 1e-20},
+    {"ChangeEqualToThresholdStops",
+     1,
+     1,
+     {0x1.7948470d77f1ep-33},
+     {0x1.2eab94ec01e53p-17},
+     1.0,
+     50,
+     2,
+     {9.020276102957683e-06},
+     1e-20},
     // A cap of 0 or less runs nothing and leaves H as it was.
     {"CapZero", 1, 1, kFour, {1.0}, 0.5, 0, 0, {1.0}, kExact},
     {"NegativeCap", 2, 2, kTwoByTwo, {1, 0.5, 2, 1.5}, 0.5, -3, 0, {1, 0.5, 2, 1.5}, kExact},
@@ -92,26 +102,30 @@ const NMFCase kCases[] = {
     {"InfiniteFactorRunsToCap", 2, 1, {0, 1, 1, 0}, {0.0, 1.0}, 0.5, 7, 7, {NAN, NAN}, kExact},
     // One update of a 2 x 2 factor worked by hand:
     // A H = [[4, 2.5], [7, 5]], H H^T H = [[6.75, 4.75], [15.25, 10.75]].
-    {"OneUpdateOfTwoColumns", 2, 2, kTwoByTwo, {1, 0.5, 2, 1.5}, 0.5, 1, 1,
+    {"OneUpdateOfTwoColumns",
+     2,
+     2,
+     kTwoByTwo,
+     {1, 0.5, 2, 1.5},
+     0.5,
+     1,
+     1,
      {(0.5 * 4 / 6.75 + 0.5) * 1, (0.5 * 2.5 / 4.75 + 0.5) * 0.5,  //
       (0.5 * 7 / 15.25 + 0.5) * 2, (0.5 * 5 / 10.75 + 0.5) * 1.5},
      1e-15},
     // A = I, H = all ones (2 x 2), beta = 0.1: the single-iteration change,
     // divided by the 2 rows, first reaches 1e-5 after iteration 46 (divided
     // by all 4 entries it would after 42, undivided after 48).
-    {"StopTestDividesByRows", 2, 2, {1, 0, 0, 1}, {1, 1, 1, 1}, 0.1, 1000, 46,
-     {0.5, 0.5, 0.5, 0.5}, 1e-4},
+    {"StopTestDividesByRows", 2, 2, {1, 0, 0, 1}, {1, 1, 1, 1}, 0.1, 1000, 46, {0.5, 0.5, 0.5, 0.5}, 1e-4},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NMFSymmetricTest,
-    testing::Combine(testing::ValuesIn(kCases),
-                     testing::Values(MatrixKind::Dense, MatrixKind::CompRow,
-                                     MatrixKind::SymmCompRow)),
-    [](const testing::TestParamInfo<std::tuple<NMFCase, MatrixKind>>& info) {
-        return std::string(std::get<0>(info.param).name) + "_" +
-               kindName(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, NMFSymmetricTest,
+                         testing::Combine(testing::ValuesIn(kCases),
+                                          testing::Values(MatrixKind::Dense, MatrixKind::CompRow,
+                                                          MatrixKind::SymmCompRow)),
+                         [](const testing::TestParamInfo<std::tuple<NMFCase, MatrixKind>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + kindName(std::get<1>(info.param));
+                         });
 
 // A realistic start: partition matrix plus 0.01 on a noisy two-group
 // similarity matrix. The symmetric and the two-triangle sparse matrix give
@@ -176,8 +190,7 @@ TEST(NMFSymmetricRefusalTest, FactorWithoutRowsIsRefusedOnlyWhenAnIterationWould
     DenseMatrix A(0, 0);
     DenseMatrix H(0, 2);
     EXPECT_EQ(clusterNMFSymmetric(&A, 0, 0.5, &H), 0);
-    EXPECT_DEATH(clusterNMFSymmetric(&A, 3, 0.5, &H),
-                 "clusterNMFSymmetric: the factor needs at least one row");
+    EXPECT_DEATH(clusterNMFSymmetric(&A, 3, 0.5, &H), "clusterNMFSymmetric: the factor needs at least one row");
 }
 
 #ifndef NDEBUG

@@ -41,7 +41,9 @@ struct VectorSet {
     std::vector<int> positions;
 };
 
-void PrintTo(const VectorSet& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const VectorSet& s, std::ostream* os) {
+    *os << s.name;
+}
 
 // Both builders on the same vectors (each position its own array), compared
 // cell by cell through the matrix interface.
@@ -72,7 +74,9 @@ void expectSameCells(const VectorSet& set) {
 
 class DistinctPearsonMatrix : public testing::TestWithParam<VectorSet> {};
 
-TEST_P(DistinctPearsonMatrix, EveryCellHasThePlainBuildersBits) { expectSameCells(GetParam()); }
+TEST_P(DistinctPearsonMatrix, EveryCellHasThePlainBuildersBits) {
+    expectSameCells(GetParam());
+}
 
 std::vector<double> randomVector(std::mt19937& gen, int length) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -109,7 +113,8 @@ std::vector<VectorSet> vectorSets() {
     }
     // NaNs of both signs and two payloads, in one vector or in both of a
     // pair: the cell depends on which vector comes first only here.
-    sets.push_back({"NaNsOfBothSigns", 4,
+    sets.push_back({"NaNsOfBothSigns",
+                    4,
                     {{1, kNaN, 3, 4}, {2, nNaN, 1, 0}, {kNaN, 1, 1, 2}, {nNaN, nNaN, 2, 2}, {3, 1, 4, 1}},
                     {1, 0, 3, 2, 4, 0, 1, 3, 2, 0, 4, 1}});
     // Zeros of both signs make vectors with different bits but equal values.

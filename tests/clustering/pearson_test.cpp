@@ -17,7 +17,9 @@ struct PearsonCase {
     double normalized;
 };
 
-void PrintTo(const PearsonCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PearsonCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PearsonTest : public testing::TestWithParam<PearsonCase> {};
 
@@ -38,25 +40,24 @@ TEST_P(PearsonTest, CorrelationAndItsNormalisedForm) {
     expectValue(pearsonCorrelation(n, p.y.data(), p.x.data()), p.correlation);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PearsonTest,
-    testing::Values(
-        PearsonCase{"Positive", {1, 2, 3, 4}, {1, 3, 2, 4}, 0.8, 0.9},
-        PearsonCase{"Opposite", {1, 0, 0, 1}, {0, 1, 1, 0}, -1.0, 0.0},
-        PearsonCase{"Identical", {1, 2, 3}, {1, 2, 3}, 1.0, 1.0},
-        // A variance of exactly 0 gives correlation 0 and similarity 0.5.
-        PearsonCase{"ConstantFives", {5, 5, 5}, {1, 2, 3}, 0.0, 0.5},
-        PearsonCase{"AllZero", {0, 0, 0}, {0, 0, 0}, 0.0, 0.5},
-        // Rounding makes the variance of three 0.1s slightly negative: the
-        // root of the product is NaN, and nothing turns that into 0.
-        PearsonCase{"ConstantTenths", {0.1, 0.1, 0.1}, {1, 2, 3}, NAN, NAN},
-        // Two such variances multiply to a positive product, so the single
-        // root of the product is finite and the result is not clamped.
-        PearsonCase{"TwoNegativeVariances", {0.1, 0.1, 0.1}, {0.1, 0.1, 0.1}, -1.0, 0.0},
-        // Only the first n values count; length 0 is 0/0.
-        PearsonCase{"Empty", {}, {}, NAN, NAN},
-        PearsonCase{"NaNPassesThrough", {1, NAN, 3}, {1, 2, 3}, NAN, NAN}),
-    [](const testing::TestParamInfo<PearsonCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, PearsonTest,
+                         testing::Values(PearsonCase{"Positive", {1, 2, 3, 4}, {1, 3, 2, 4}, 0.8, 0.9},
+                                         PearsonCase{"Opposite", {1, 0, 0, 1}, {0, 1, 1, 0}, -1.0, 0.0},
+                                         PearsonCase{"Identical", {1, 2, 3}, {1, 2, 3}, 1.0, 1.0},
+                                         // A variance of exactly 0 gives correlation 0 and similarity 0.5.
+                                         PearsonCase{"ConstantFives", {5, 5, 5}, {1, 2, 3}, 0.0, 0.5},
+                                         PearsonCase{"AllZero", {0, 0, 0}, {0, 0, 0}, 0.0, 0.5},
+                                         // Rounding makes the variance of three 0.1s slightly negative: the
+                                         // root of the product is NaN, and nothing turns that into 0.
+                                         PearsonCase{"ConstantTenths", {0.1, 0.1, 0.1}, {1, 2, 3}, NAN, NAN},
+                                         // Two such variances multiply to a positive product, so the single
+                                         // root of the product is finite and the result is not clamped.
+                                         PearsonCase{
+                                             "TwoNegativeVariances", {0.1, 0.1, 0.1}, {0.1, 0.1, 0.1}, -1.0, 0.0},
+                                         // Only the first n values count; length 0 is 0/0.
+                                         PearsonCase{"Empty", {}, {}, NAN, NAN},
+                                         PearsonCase{"NaNPassesThrough", {1, NAN, 3}, {1, 2, 3}, NAN, NAN}),
+                         [](const testing::TestParamInfo<PearsonCase>& info) { return info.param.name; });
 
 TEST(PearsonTest, ReadsOnlyTheFirstNValues) {
     double x[] = {1, 2, 3, 4, 100};

@@ -16,9 +16,12 @@ enum class MatrixKind { Dense, CompRow, SymmCompRow };
 
 inline const char* kindName(MatrixKind kind) {
     switch (kind) {
-        case MatrixKind::Dense: return "Dense";
-        case MatrixKind::CompRow: return "CompRow";
-        case MatrixKind::SymmCompRow: return "SymmCompRow";
+        case MatrixKind::Dense:
+            return "Dense";
+        case MatrixKind::CompRow:
+            return "CompRow";
+        case MatrixKind::SymmCompRow:
+            return "SymmCompRow";
     }
     return "?";
 }

@@ -19,110 +19,87 @@ struct HeaderCase {
     const char* name;
     std::string text;
     int bannerResult;
-    const char* letters;   // the type code when the banner is accepted
-    int sizeResult;        // -1: the size reader is not reached
+    const char* letters;  // the type code when the banner is accepted
+    int sizeResult;       // -1: the size reader is not reached
     int rows, cols, entries;
-    bool loads;            // readSparseMatrix returns a matrix
+    bool loads;  // readSparseMatrix returns a matrix
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HeaderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const HeaderCase kHeaderCases[] = {
     {"LowerCaseWords", std::string(kRealGeneral) + "3 4 0\n", 0, "MCRG", 0, 3, 4, 0, true},
-    {"CapitalWords", "%%MatrixMarket MATRIX COORDINATE REAL SYMMETRIC\n2 2 0\n", 0, "MCRS", 0, 2, 2, 0,
-     true},
-    {"MixedCaseWords", "%%MatrixMarket Matrix CoOrdinate Integer Skew-Symmetric\n2 2 0\n", 0, "MCIK", 0,
-     2, 2, 0, true},
-    {"ComplexHermitian", "%%MatrixMarket matrix coordinate complex hermitian\n2 2 0\n", 0, "MCCH", 0, 2,
-     2, 0, false},
-    {"ArrayPattern", "%%MatrixMarket matrix array pattern general\n2 2 0\n", 0, "MAPG", 0, 2, 2, 0,
-     false},
-    {"LeadingBlanks", "   %%MatrixMarket matrix coordinate real general\n1 1 0\n", 0, "MCRG", 0, 1, 1,
-     0, true},
-    {"TabsBetweenWords", "%%MatrixMarket\tmatrix\tcoordinate\treal\tgeneral\n1 1 0\n", 0, "MCRG", 0, 1,
-     1, 0, true},
-    {"FirstWordGoesOn", "%%MatrixMarketFormat matrix coordinate real general\n1 1 0\n", 0, "MCRG", 0, 1,
-     1, 0, true},
-    {"SixWords", "%%MatrixMarket matrix coordinate real general extra words\n1 1 0\n", 0, "MCRG", 0, 1,
-     1, 0, true},
+    {"CapitalWords", "%%MatrixMarket MATRIX COORDINATE REAL SYMMETRIC\n2 2 0\n", 0, "MCRS", 0, 2, 2, 0, true},
+    {"MixedCaseWords", "%%MatrixMarket Matrix CoOrdinate Integer Skew-Symmetric\n2 2 0\n", 0, "MCIK", 0, 2, 2, 0, true},
+    {"ComplexHermitian", "%%MatrixMarket matrix coordinate complex hermitian\n2 2 0\n", 0, "MCCH", 0, 2, 2, 0, false},
+    {"ArrayPattern", "%%MatrixMarket matrix array pattern general\n2 2 0\n", 0, "MAPG", 0, 2, 2, 0, false},
+    {"LeadingBlanks", "   %%MatrixMarket matrix coordinate real general\n1 1 0\n", 0, "MCRG", 0, 1, 1, 0, true},
+    {"TabsBetweenWords", "%%MatrixMarket\tmatrix\tcoordinate\treal\tgeneral\n1 1 0\n", 0, "MCRG", 0, 1, 1, 0, true},
+    {"FirstWordGoesOn", "%%MatrixMarketFormat matrix coordinate real general\n1 1 0\n", 0, "MCRG", 0, 1, 1, 0, true},
+    {"SixWords", "%%MatrixMarket matrix coordinate real general extra words\n1 1 0\n", 0, "MCRG", 0, 1, 1, 0, true},
     {"FirstWordOf63Characters",
-     "%%MatrixMarket" + std::string(63 - 14, 'x') + " matrix coordinate real general\n1 1 0\n", 0,
-     "MCRG", 0, 1, 1, 0, true},
+     "%%MatrixMarket" + std::string(63 - 14, 'x') + " matrix coordinate real general\n1 1 0\n", 0, "MCRG", 0, 1, 1, 0,
+     true},
     {"FirstWordOf64Characters",
-     "%%MatrixMarket" + std::string(64 - 14, 'x') + " matrix coordinate real general\n1 1 0\n", 14,
-     nullptr, -1, 0, 0, 0, false},
-    {"FieldWordTooLong", "%%MatrixMarket matrix coordinate real" + std::string(200, 'x') + " general\n",
-     15, nullptr, -1, 0, 0, 0, false},
-    // All fourteen characters of the first word count.
-    {"FirstWordOneLetterShort", "%%MatrixMarke matrix coordinate real general\n1 1 0\n", 14, nullptr, -1,
-     0, 0, 0, false},
-    {"FirstWordLastLetterCapital", "%%MatrixMarkeT matrix coordinate real general\n1 1 0\n", 14, nullptr,
+     "%%MatrixMarket" + std::string(64 - 14, 'x') + " matrix coordinate real general\n1 1 0\n", 14, nullptr, -1, 0, 0,
+     0, false},
+    {"FieldWordTooLong", "%%MatrixMarket matrix coordinate real" + std::string(200, 'x') + " general\n", 15, nullptr,
      -1, 0, 0, 0, false},
-    {"LowerCaseFirstWord", "%%matrixmarket matrix coordinate real general\n1 1 0\n", 14, nullptr, -1, 0,
-     0, 0, false},
-    {"FirstWordWithoutPercents", "MatrixMarket matrix coordinate real general\n1 1 0\n", 14, nullptr, -1,
-     0, 0, 0, false},
+    // All fourteen characters of the first word count.
+    {"FirstWordOneLetterShort", "%%MatrixMarke matrix coordinate real general\n1 1 0\n", 14, nullptr, -1, 0, 0, 0,
+     false},
+    {"FirstWordLastLetterCapital", "%%MatrixMarkeT matrix coordinate real general\n1 1 0\n", 14, nullptr, -1, 0, 0, 0,
+     false},
+    {"LowerCaseFirstWord", "%%matrixmarket matrix coordinate real general\n1 1 0\n", 14, nullptr, -1, 0, 0, 0, false},
+    {"FirstWordWithoutPercents", "MatrixMarket matrix coordinate real general\n1 1 0\n", 14, nullptr, -1, 0, 0, 0,
+     false},
     {"FourWords", "%%MatrixMarket matrix coordinate real\n1 1 0\n", 12, nullptr, -1, 0, 0, 0, false},
     {"OneShortWord", "hello\n1 1 0\n", 12, nullptr, -1, 0, 0, 0, false},
-    {"BlankFirstLine", "\n%%MatrixMarket matrix coordinate real general\n1 1 0\n", 12, nullptr, -1, 0,
-     0, 0, false},
+    {"BlankFirstLine", "\n%%MatrixMarket matrix coordinate real general\n1 1 0\n", 12, nullptr, -1, 0, 0, 0, false},
     {"EmptyFile", "", 12, nullptr, -1, 0, 0, 0, false},
-    {"ObjectNotMatrix", "%%MatrixMarket vector coordinate real general\n1 1 0\n", 15, nullptr, -1, 0, 0,
-     0, false},
-    {"UnknownFormat", "%%MatrixMarket matrix sparse real general\n1 1 0\n", 15, nullptr, -1, 0, 0, 0,
-     false},
-    {"UnknownField", "%%MatrixMarket matrix coordinate double general\n1 1 0\n", 15, nullptr, -1, 0, 0,
-     0, false},
-    {"MisspeltSymmetry", "%%MatrixMarket matrix coordinate real symetric\n1 1 0\n", 15, nullptr, -1, 0,
-     0, 0, false},
+    {"ObjectNotMatrix", "%%MatrixMarket vector coordinate real general\n1 1 0\n", 15, nullptr, -1, 0, 0, 0, false},
+    {"UnknownFormat", "%%MatrixMarket matrix sparse real general\n1 1 0\n", 15, nullptr, -1, 0, 0, 0, false},
+    {"UnknownField", "%%MatrixMarket matrix coordinate double general\n1 1 0\n", 15, nullptr, -1, 0, 0, 0, false},
+    {"MisspeltSymmetry", "%%MatrixMarket matrix coordinate real symetric\n1 1 0\n", 15, nullptr, -1, 0, 0, 0, false},
 
     {"CommentLines", std::string(kRealGeneral) + "% one\n%two\n%\n3 3 0\n", 0, "MCRG", 0, 3, 3, 0, true},
     {"CommentsOnly", std::string(kRealGeneral) + "% one\n% two\n", 0, "MCRG", 12, 0, 0, 0, false},
     {"BannerOnly", kRealGeneral, 0, "MCRG", 12, 0, 0, 0, false},
     {"BlankLineBeforeSize", std::string(kRealGeneral) + "% c\n\n3 2 0\n", 0, "MCRG", 0, 3, 2, 0, true},
     {"SizeAcrossLines", std::string(kRealGeneral) + "\n3\n\n2\n0\n", 0, "MCRG", 0, 3, 2, 0, true},
-    {"TextAfterThirdSizeInteger", std::string(kRealGeneral) + "3 3 0 and more\n", 0, "MCRG", 0, 3, 3, 0,
+    {"TextAfterThirdSizeInteger", std::string(kRealGeneral) + "3 3 0 and more\n", 0, "MCRG", 0, 3, 3, 0, true},
+    {"BlankThenPercentIsNoComment", std::string(kRealGeneral) + " % not a comment\n4 4 0\n", 0, "MCRG", 0, 4, 4, 0,
      true},
-    {"BlankThenPercentIsNoComment", std::string(kRealGeneral) + " % not a comment\n4 4 0\n", 0, "MCRG",
-     0, 4, 4, 0, true},
     // The integers of an incomplete size line are not kept: all three come
     // from the text after it.
     {"SizeLineWithTwoIntegers", std::string(kRealGeneral) + "3 3\n0\n", 0, "MCRG", 12, 0, 0, 0, false},
-    {"SizeLineWithTwoIntegersThenThree", std::string(kRealGeneral) + "9 9\n2 2 0\n", 0, "MCRG", 0, 2, 2,
-     0, true},
-    {"WordWhereSizeExpected", std::string(kRealGeneral) + "rows cols entries\n", 0, "MCRG", 12, 0, 0, 0,
-     false},
+    {"SizeLineWithTwoIntegersThenThree", std::string(kRealGeneral) + "9 9\n2 2 0\n", 0, "MCRG", 0, 2, 2, 0, true},
+    {"WordWhereSizeExpected", std::string(kRealGeneral) + "rows cols entries\n", 0, "MCRG", 12, 0, 0, 0, false},
     {"WordAfterBlankLine", std::string(kRealGeneral) + "\nsize 3 3 0\n", 0, "MCRG", 12, 0, 0, 0, false},
-    {"CommentAfterBlankLine", std::string(kRealGeneral) + "\n% late\n3 3 0\n", 0, "MCRG", 12, 0, 0, 0,
-     false},
-    {"LoneSignWhereSizeExpected", std::string(kRealGeneral) + "\n3 - 4 5 0\n", 0, "MCRG", 12, 0, 0, 0,
-     false},
+    {"CommentAfterBlankLine", std::string(kRealGeneral) + "\n% late\n3 3 0\n", 0, "MCRG", 12, 0, 0, 0, false},
+    {"LoneSignWhereSizeExpected", std::string(kRealGeneral) + "\n3 - 4 5 0\n", 0, "MCRG", 12, 0, 0, 0, false},
     // A line longer than the 1024-character buffer is read in pieces, and
     // the rest of the banner counts as a line of its own.
     {"BannerLongerThanLineBuffer",
-     std::string("%%MatrixMarket matrix coordinate real general ") + std::string(1100, 'x') +
-         "\n2 2 0\n",
-     0, "MCRG", 0, 2, 2, 0, true},
+     std::string("%%MatrixMarket matrix coordinate real general ") + std::string(1100, 'x') + "\n2 2 0\n", 0, "MCRG", 0,
+     2, 2, 0, true},
     {"NegativeSizesAreRead", std::string(kRealGeneral) + "-1 3 -2\n", 0, "MCRG", 0, -1, 3, -2, false},
     // Every integer read must fit in an int; the limits themselves do (a row
     // count of INT_MAX is then refused by the matrix readers).
-    {"IntLimitsAreRead", std::string(kRealGeneral) + "2147483647 -2147483648 2147483646\n", 0, "MCRG", 0,
-     INT_MAX, INT_MIN, INT_MAX - 1, false},
-    {"IntMaxRowsAndColumns", std::string(kRealGeneral) + "2147483647 2147483647 0\n", 0, "MCRG", 0,
-     INT_MAX, INT_MAX, 0, false},
-    {"RowsBeyondInt", std::string(kRealGeneral) + "4294967299 4294967299 3\n", 0, "MCRG", 12, 0, 0, 0,
+    {"IntLimitsAreRead", std::string(kRealGeneral) + "2147483647 -2147483648 2147483646\n", 0, "MCRG", 0, INT_MAX,
+     INT_MIN, INT_MAX - 1, false},
+    {"IntMaxRowsAndColumns", std::string(kRealGeneral) + "2147483647 2147483647 0\n", 0, "MCRG", 0, INT_MAX, INT_MAX, 0,
      false},
+    {"RowsBeyondInt", std::string(kRealGeneral) + "4294967299 4294967299 3\n", 0, "MCRG", 12, 0, 0, 0, false},
     {"EntriesBeyondInt", std::string(kRealGeneral) + "3 3 4294967297\n", 0, "MCRG", 12, 0, 0, 0, false},
-    {"ColumnsJustBeyondInt", std::string(kRealGeneral) + "3 2147483648 0\n", 0, "MCRG", 12, 0, 0, 0,
-     false},
+    {"ColumnsJustBeyondInt", std::string(kRealGeneral) + "3 2147483648 0\n", 0, "MCRG", 12, 0, 0, 0, false},
     {"RowsJustBelowInt", std::string(kRealGeneral) + "-2147483649 3 0\n", 0, "MCRG", 12, 0, 0, 0, false},
-    {"EntriesBeyondLongLong", std::string(kRealGeneral) + "3 3 99999999999999999999\n", 0, "MCRG", 12, 0,
-     0, 0, false},
-    {"SizeAcrossLinesBeyondInt", std::string(kRealGeneral) + "\n3\n4294967296\n0\n", 0, "MCRG", 12, 0,
-     0, 0, false},
-    {"IncompleteSizeLineBeyondInt", std::string(kRealGeneral) + "4294967299 3\n2 2 0\n", 0, "MCRG", 12,
-     0, 0, 0, false},
+    {"EntriesBeyondLongLong", std::string(kRealGeneral) + "3 3 99999999999999999999\n", 0, "MCRG", 12, 0, 0, 0, false},
+    {"SizeAcrossLinesBeyondInt", std::string(kRealGeneral) + "\n3\n4294967296\n0\n", 0, "MCRG", 12, 0, 0, 0, false},
+    {"IncompleteSizeLineBeyondInt", std::string(kRealGeneral) + "4294967299 3\n2 2 0\n", 0, "MCRG", 12, 0, 0, 0, false},
 };
 
 class HeaderTest : public ::testing::TestWithParam<HeaderCase> {
@@ -175,9 +152,7 @@ TEST_P(HeaderTest, ReaderLoadsOrPrintsInvalidFileMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, HeaderTest, ::testing::ValuesIn(kHeaderCases),
-                         [](const ::testing::TestParamInfo<HeaderCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
 
 // Where the stream stands once the size is read: at the start of the next
 // line when the size line was read whole, else just after the third integer.
@@ -214,14 +189,10 @@ TEST(SizeReader, ArraySizeReadsTwoIntegers) {
         const char* afterBanner;
         int result, rows, cols;
     } cases[] = {
-        {"one line", "% c\n4 5\n1.0\n", 0, 4, 5},
-        {"across lines", "\n4\n5\n", 0, 4, 5},
-        {"comments only", "% c\n", 12, 0, 0},
-        {"only one integer", "\n4\n", 12, 0, 0},
-        {"text", "\nfour five\n", 12, 0, 0},
-        {"int limits", "2147483647 -2147483648\n", 0, INT_MAX, INT_MIN},
-        {"beyond int", "4294967300 5\n", 12, 0, 0},
-        {"beyond int across lines", "\n4\n-4294967295\n", 12, 0, 0},
+        {"one line", "% c\n4 5\n1.0\n", 0, 4, 5},   {"across lines", "\n4\n5\n", 0, 4, 5},
+        {"comments only", "% c\n", 12, 0, 0},       {"only one integer", "\n4\n", 12, 0, 0},
+        {"text", "\nfour five\n", 12, 0, 0},        {"int limits", "2147483647 -2147483648\n", 0, INT_MAX, INT_MIN},
+        {"beyond int", "4294967300 5\n", 12, 0, 0}, {"beyond int across lines", "\n4\n-4294967295\n", 12, 0, 0},
     };
     TempDir dir;
     for (const Case& c : cases) {

@@ -16,26 +16,42 @@ struct DenseCase {
     const char* name;
     std::string text;
     int rows, cols;
-    std::vector<double> columnMajor;   // every cell, column after column
+    std::vector<double> columnMajor;  // every cell, column after column
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const DenseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DenseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const DenseCase kDenseCases[] = {
     {"SymmetricSetsBothCells",
-     "%%MatrixMarket matrix coordinate real symmetric\n2 2 1\n2 1 0.5\n", 2, 2, {0.0, 0.5, 0.5, 0.0}},
-    {"SymmetricDiagonal", "%%MatrixMarket matrix coordinate real symmetric\n2 2 2\n1 1 3\n2 1 0.5\n", 2, 2,
+     "%%MatrixMarket matrix coordinate real symmetric\n2 2 1\n2 1 0.5\n",
+     2,
+     2,
+     {0.0, 0.5, 0.5, 0.0}},
+    {"SymmetricDiagonal",
+     "%%MatrixMarket matrix coordinate real symmetric\n2 2 2\n1 1 3\n2 1 0.5\n",
+     2,
+     2,
      {3.0, 0.5, 0.5, 0.0}},
     {"GeneralSetsListedCellsOnly",
-     "%%MatrixMarket matrix coordinate real general\n2 3 2\n2 1 0.5\n1 3 -1\n", 2, 3,
+     "%%MatrixMarket matrix coordinate real general\n2 3 2\n2 1 0.5\n1 3 -1\n",
+     2,
+     3,
      {0.0, 0.5, 0.0, 0.0, -1.0, 0.0}},
     {"LaterEntryReplaces",
-     "%%MatrixMarket matrix coordinate real general\n1 2 3\n1 2 1\n1 1 4\n1 2 9\n", 1, 2, {4.0, 9.0}},
+     "%%MatrixMarket matrix coordinate real general\n1 2 3\n1 2 1\n1 1 4\n1 2 9\n",
+     1,
+     2,
+     {4.0, 9.0}},
     {"IntegerField", "%%MatrixMarket matrix coordinate integer general\n1 1 1\n1 1 -7\n", 1, 1, {-7.0}},
     {"NoEntries", "%%MatrixMarket matrix coordinate real general\n% c\n2 1 0\n", 2, 1, {0.0, 0.0}},
     {"SkewSymmetricAsStored",
-     "%%MatrixMarket matrix coordinate real skew-symmetric\n2 2 1\n2 1 0.5\n", 2, 2, {0.0, 0.5, 0.0, 0.0}},
+     "%%MatrixMarket matrix coordinate real skew-symmetric\n2 2 1\n2 1 0.5\n",
+     2,
+     2,
+     {0.0, 0.5, 0.0, 0.0}},
 };
 
 class DenseReaderTest : public ::testing::TestWithParam<DenseCase> {};
@@ -58,9 +74,7 @@ TEST_P(DenseReaderTest, FillsCells) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DenseReaderTest, ::testing::ValuesIn(kDenseCases),
-                         [](const ::testing::TestParamInfo<DenseCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<DenseCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadDenseMatrix, FailureMessages) {
     TempDir dir;

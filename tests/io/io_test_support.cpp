@@ -28,14 +28,22 @@ void* operator new(std::size_t n) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
 
-void resetLargestAllocation() { g_largest.store(0); }
-std::size_t largestAllocation() { return g_largest.load(); }
+void resetLargestAllocation() {
+    g_largest.store(0);
+}
+std::size_t largestAllocation() {
+    return g_largest.load();
+}
 
 int openDescriptors() {
     DIR* dir = opendir("/proc/self/fd");

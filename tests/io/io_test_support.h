@@ -11,8 +11,8 @@
 // The shared temporary directory, whole-file reader and child-process runner,
 // under the names the matrix-file tests use.
 using testsupport::readWholeFile;
-using testsupport::RunResult;
 using testsupport::runInChild;
+using testsupport::RunResult;
 using testsupport::TempDir;
 
 // Number of file descriptors the process has open (-1 when unknown): equal

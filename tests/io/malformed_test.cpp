@@ -23,7 +23,9 @@ struct MalformedCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const MalformedCase kMalformed[] = {
     // Types that are not one value per row and column.
@@ -81,7 +83,9 @@ const MalformedCase kMalformed[] = {
 
 enum class Reader { Sparse, Dense };
 
-void PrintTo(Reader r, std::ostream* os) { *os << (r == Reader::Sparse ? "readSparseMatrix" : "readDenseMatrix"); }
+void PrintTo(Reader r, std::ostream* os) {
+    *os << (r == Reader::Sparse ? "readSparseMatrix" : "readDenseMatrix");
+}
 
 class MalformedTest : public ::testing::TestWithParam<std::tuple<MalformedCase, Reader>> {};
 
@@ -113,13 +117,13 @@ TEST_P(MalformedTest, TakesInvalidFilePath) {
     EXPECT_EQ(outcome.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, MalformedTest,
-    ::testing::Combine(::testing::ValuesIn(kMalformed), ::testing::Values(Reader::Sparse, Reader::Dense)),
-    [](const ::testing::TestParamInfo<std::tuple<MalformedCase, Reader>>& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == Reader::Sparse ? "_Sparse" : "_Dense");
-    });
+INSTANTIATE_TEST_SUITE_P(Files, MalformedTest,
+                         ::testing::Combine(::testing::ValuesIn(kMalformed),
+                                            ::testing::Values(Reader::Sparse, Reader::Dense)),
+                         [](const ::testing::TestParamInfo<std::tuple<MalformedCase, Reader>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Reader::Sparse ? "_Sparse" : "_Dense");
+                         });
 
 // The dense reader's own limit: a dense matrix holds at most INT_MAX cells.
 TEST(ReadDenseMatrixLimits, TooManyCellsIsInvalid) {

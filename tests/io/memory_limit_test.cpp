@@ -41,22 +41,22 @@ struct LimitCase {
     const char* name;
     Reader reader;
     std::string text;
-    bool fromPipe;   // the text comes through a pipe on standard input
-    bool refused;    // std::bad_alloc expected; otherwise the file loads
+    bool fromPipe;  // the text comes through a pipe on standard input
+    bool refused;   // std::bad_alloc expected; otherwise the file loads
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const LimitCase kCases[] = {
     // Row offsets of 4 GB and 8 GB; the row count of INT_MAX - 1 is valid.
-    {"SparseBillionRows", Reader::Sparse, kSymmetric + "1000000000 1000000000 3\n1 1 1\n2 2 1\n3 3 1\n",
-     false, true},
+    {"SparseBillionRows", Reader::Sparse, kSymmetric + "1000000000 1000000000 3\n1 1 1\n2 2 1\n3 3 1\n", false, true},
     {"SparseIntMaxMinusOneRows", Reader::Sparse, kGeneral + "2147483646 2 1\n1 1 1.0\n", false, true},
-    {"SparseBillionRowsFromPipe", Reader::Sparse, kSymmetric + "1000000000 1000000000 1\n1 1 1\n", true,
-     true},
-    {"SparseMillionRowsFit", Reader::Sparse, kSymmetric + "1000000 1000000 2\n1 1 1\n1000000 1000000 2\n",
-     false, false},
+    {"SparseBillionRowsFromPipe", Reader::Sparse, kSymmetric + "1000000000 1000000000 1\n1 1 1\n", true, true},
+    {"SparseMillionRowsFit", Reader::Sparse, kSymmetric + "1000000 1000000 2\n1 1 1\n1000000 1000000 2\n", false,
+     false},
     // 12.8 GB and 17 GB of cells.
     {"DenseCellsBeyondLimit", Reader::Dense, kGeneral + "40000 40000 0\n", false, true},
     {"DenseIntMaxMinusOneRows", Reader::Dense, kGeneral + "2147483646 1 1\n1 1 1.0\n", false, true},
@@ -64,8 +64,7 @@ const LimitCase kCases[] = {
     // A pipe does not tell how many entries it holds: arrays of 16 GB.
     {"WholeFileBillionEntriesFromPipe", Reader::WholeFile, kGeneral + "2 2 1000000000\n1 1 1\n", true, true},
     {"WholeFileFromPipeFits", Reader::WholeFile, kGeneral + "2 2 2\n1 1 1\n2 2 2\n", true, false},
-    {"UnsymmetricBillionEntriesFromPipe", Reader::Unsymmetric, kGeneral + "2 2 1000000000\n1 1 1\n", true,
-     true},
+    {"UnsymmetricBillionEntriesFromPipe", Reader::Unsymmetric, kGeneral + "2 2 1000000000\n1 1 1\n", true, true},
     {"UnsymmetricFromPipeFits", Reader::Unsymmetric, kGeneral + "2 2 2\n1 1 1\n2 2 2\n", true, false},
 };
 
@@ -132,8 +131,8 @@ TEST_P(MemoryLimitTest, RefusesOnlyWhatCannotBeHeld) {
 #endif
     const LimitCase& c = GetParam();
     TempDir dir;
-    std::string path = c.fromPipe ? (c.reader == Reader::WholeFile ? "stdin" : "/dev/stdin")
-                                  : dir.write("big.mtx", c.text);
+    std::string path =
+        c.fromPipe ? (c.reader == Reader::WholeFile ? "stdin" : "/dev/stdin") : dir.write("big.mtx", c.text);
 
     // Exit code: bit 0 std::bad_alloc was thrown, bit 1 the file loaded,
     // bit 2 a request over 1 MiB, bit 3 a descriptor was left open.
@@ -172,8 +171,6 @@ TEST_P(MemoryLimitTest, RefusesOnlyWhatCannotBeHeld) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MemoryLimitTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<LimitCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -47,21 +47,46 @@ struct FixtureCase {
     const char* file;
     bool symmetric;
     int rows, cols, stored;
-    std::vector<Cell> cells;   // values read through get, both orders for symmetric files
+    std::vector<Cell> cells;  // values read through get, both orders for symmetric files
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const FixtureCase& c, std::ostream* os) {
+    *os << c.file;
+}
 
 const FixtureCase kFixtures[] = {
-    {"symmetric_real_lower_exponent.mtx", true, 4, 4, 6,
-     {{0, 0, 1.0}, {1, 0, 0.5}, {0, 1, 0.5}, {2, 0, -0.25}, {0, 2, -0.25}, {3, 2, 0.125}, {2, 3, 0.125},
-      {3, 0, 0.0}, {1, 2, 0.0}}},
-    {"symmetric_real_lower_comment.mtx", true, 3, 3, 4,
+    {"symmetric_real_lower_exponent.mtx",
+     true,
+     4,
+     4,
+     6,
+     {{0, 0, 1.0},
+      {1, 0, 0.5},
+      {0, 1, 0.5},
+      {2, 0, -0.25},
+      {0, 2, -0.25},
+      {3, 2, 0.125},
+      {2, 3, 0.125},
+      {3, 0, 0.0},
+      {1, 2, 0.0}}},
+    {"symmetric_real_lower_comment.mtx",
+     true,
+     3,
+     3,
+     4,
      {{1, 0, 0.75}, {0, 1, 0.75}, {2, 1, 0.2}, {1, 2, 0.2}, {2, 2, 1.0}, {0, 2, 0.0}}},
-    {"symmetric_integer_graph.mtx", true, 5, 5, 5,
+    {"symmetric_integer_graph.mtx",
+     true,
+     5,
+     5,
+     5,
      {{1, 0, 1.0}, {0, 1, 1.0}, {4, 3, 2.0}, {3, 4, 2.0}, {0, 0, 0.0}, {4, 0, 0.0}}},
-    {"general_real_column_order.mtx", false, 3, 3, 7,
+    {"general_real_column_order.mtx",
+     false,
+     3,
+     3,
+     7,
      {{0, 0, 1.0}, {1, 0, 0.5}, {0, 1, 0.5}, {2, 1, 0.25}, {1, 2, 0.25}, {2, 2, 1.0}, {2, 0, 0.0}}},
     {"general_real_crlf.mtx", false, 2, 2, 3, {{0, 0, 1.0}, {1, 0, 0.5}, {0, 1, 0.5}, {1, 1, 0.0}}},
 };
@@ -108,13 +133,15 @@ struct PlacementCase {
     const char* symmetryWord;
     const char* entry;
     bool symmetricClass;
-    int storedRow, storedCol;   // 0-based position in the matrix's own rows
-    int otherRow, otherCol;     // the transposed cell
-    double otherValue;          // what get returns there
+    int storedRow, storedCol;  // 0-based position in the matrix's own rows
+    int otherRow, otherCol;    // the transposed cell
+    double otherValue;         // what get returns there
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const PlacementCase kPlacements[] = {
     {"SymmetricLowerFolds", "symmetric", "3 1 0.5", true, 0, 2, 2, 0, 0.5},
@@ -130,8 +157,8 @@ class PlacementTest : public ::testing::TestWithParam<PlacementCase> {};
 TEST_P(PlacementTest, StoresEntryInExpectedCell) {
     const PlacementCase& c = GetParam();
     TempDir dir;
-    std::string path = dir.write("one.mtx", std::string("%%MatrixMarket matrix coordinate real ") +
-                                                c.symmetryWord + "\n3 3 1\n" + c.entry + "\n");
+    std::string path = dir.write("one.mtx", std::string("%%MatrixMarket matrix coordinate real ") + c.symmetryWord +
+                                                "\n3 3 1\n" + c.entry + "\n");
     Matrix* m = readQuietly(path);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(dynamic_cast<SymmCompRowMatrix*>(m) != nullptr, c.symmetricClass);
@@ -160,7 +187,9 @@ struct ContentCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ContentCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::string kGeneral = "%%MatrixMarket matrix coordinate real general\n";
 const std::string kSymmetric = "%%MatrixMarket matrix coordinate real symmetric\n";
@@ -169,19 +198,37 @@ const ContentCase kContents[] = {
     {"NoEntries", kGeneral + "4 3 0\n", 4, 3, 0, {{0, 0, 0.0}, {3, 2, 0.0}}},
     {"NoEntriesNoRows", kGeneral + "0 0 0\n", 0, 0, 0, {}},
     {"IntegerField",
-     "%%MatrixMarket matrix coordinate integer general\n2 2 2\n1 2 7\n2 1 -3\n", 2, 2, 2,
+     "%%MatrixMarket matrix coordinate integer general\n2 2 2\n1 2 7\n2 1 -3\n",
+     2,
+     2,
+     2,
      {{0, 1, 7.0}, {1, 0, -3.0}}},
-    {"TextAfterLastEntry", kGeneral + "2 2 1\n2 2 1.5\nthis is not an entry\n% nor a comment\n", 2, 2, 1,
+    {"TextAfterLastEntry",
+     kGeneral + "2 2 1\n2 2 1.5\nthis is not an entry\n% nor a comment\n",
+     2,
+     2,
+     1,
      {{1, 1, 1.5}}},
     {"LastEntryWithoutLineEnd", kGeneral + "2 2 1\n1 1 2.5", 2, 2, 1, {{0, 0, 2.5}}},
-    {"EntriesSharingLines", kGeneral + "3 3 3\n1 1 1.0 2 2 2.0\n\n\t3 3\n3.0\n", 3, 3, 3,
+    {"EntriesSharingLines",
+     kGeneral + "3 3 3\n1 1 1.0 2 2 2.0\n\n\t3 3\n3.0\n",
+     3,
+     3,
+     3,
      {{0, 0, 1.0}, {1, 1, 2.0}, {2, 2, 3.0}}},
-    {"ValueForms", kGeneral + "1 5 5\n1 1 -1.5e-3\n1 2 +2\n1 3 .5\n1 4 1E2\n1 5 -0\n", 1, 5, 5,
+    {"ValueForms",
+     kGeneral + "1 5 5\n1 1 -1.5e-3\n1 2 +2\n1 3 .5\n1 4 1E2\n1 5 -0\n",
+     1,
+     5,
+     5,
      {{0, 0, -1.5e-3}, {0, 1, 2.0}, {0, 2, 0.5}, {0, 3, 100.0}, {0, 4, 0.0}}},
     {"SizeAcrossLines", kGeneral + "% c\n\n2\n2\n1\n2 1 4\n", 2, 2, 1, {{1, 0, 4.0}}},
-    {"RepeatedCellLastWins", kGeneral + "2 2 3\n1 2 1.0\n2 1 5.0\n1 2 3.0\n", 2, 2, 2,
-     {{0, 1, 3.0}, {1, 0, 5.0}}},
-    {"SymmetricBothTrianglesLastWins", kSymmetric + "3 3 3\n1 3 1.0\n2 2 6.0\n3 1 4.0\n", 3, 3, 2,
+    {"RepeatedCellLastWins", kGeneral + "2 2 3\n1 2 1.0\n2 1 5.0\n1 2 3.0\n", 2, 2, 2, {{0, 1, 3.0}, {1, 0, 5.0}}},
+    {"SymmetricBothTrianglesLastWins",
+     kSymmetric + "3 3 3\n1 3 1.0\n2 2 6.0\n3 1 4.0\n",
+     3,
+     3,
+     2,
      {{0, 2, 4.0}, {2, 0, 4.0}, {1, 1, 6.0}}},
     {"NonSquareGeneral", kGeneral + "2 4 2\n2 4 1.0\n1 3 2.0\n", 2, 4, 2, {{1, 3, 1.0}, {0, 2, 2.0}}},
     {"NonSquareSymmetricFoldWithinMatrix", kSymmetric + "3 2 1\n2 1 1.0\n", 3, 2, 1, {{0, 1, 1.0}}},
@@ -262,9 +309,9 @@ protected:
 };
 
 TEST_F(PipeTest, ManyEntriesReadThroughGrowingArrays) {
-    const int n = 3000;   // n + n - 1 entries: more than the first room holds
-    std::string text = kSymmetric + std::to_string(n) + " " + std::to_string(n) + " " +
-                       std::to_string(2 * n - 1) + "\n";
+    const int n = 3000;  // n + n - 1 entries: more than the first room holds
+    std::string text =
+        kSymmetric + std::to_string(n) + " " + std::to_string(n) + " " + std::to_string(2 * n - 1) + "\n";
     for (int i = 1; i <= n; ++i) text += std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i) + "\n";
     for (int i = 2; i <= n; ++i) text += std::to_string(i) + " " + std::to_string(i - 1) + " 0.5\n";
     feed(text);

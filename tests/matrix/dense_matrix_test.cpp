@@ -92,9 +92,15 @@ struct ProductShape {
 
 void runProduct(Product p, DenseMatrix* A, DenseMatrix* B, DenseMatrix* C) {
     switch (p) {
-        case Product::Mult: A->mult(B, C); break;
-        case Product::TransA: A->transAmult(B, C); break;
-        case Product::TransB: A->transBmult(B, C); break;
+        case Product::Mult:
+            A->mult(B, C);
+            break;
+        case Product::TransA:
+            A->transAmult(B, C);
+            break;
+        case Product::TransB:
+            A->transBmult(B, C);
+            break;
         case Product::MultThroughBase: {
             Matrix* base = A;
             base->mult(static_cast<Matrix*>(B), static_cast<Matrix*>(C));
@@ -104,8 +110,8 @@ void runProduct(Product p, DenseMatrix* A, DenseMatrix* B, DenseMatrix* C) {
 }
 
 // Builds operands of the shapes the product expects.
-void makeOperands(std::mt19937& gen, const ProductShape& s, bool integers,
-                  std::unique_ptr<DenseMatrix>& A, std::unique_ptr<DenseMatrix>& B) {
+void makeOperands(std::mt19937& gen, const ProductShape& s, bool integers, std::unique_ptr<DenseMatrix>& A,
+                  std::unique_ptr<DenseMatrix>& B) {
     bool tA = s.product == Product::TransA;
     bool tB = s.product == Product::TransB;
     int ar = tA ? s.k : s.m, ac = tA ? s.m : s.k;
@@ -125,8 +131,7 @@ TEST(DenseProductTest, SmallInnerDimensionMatchesNaiveExactly) {
             makeOperands(gen, s, true, A, B);
             DenseMatrix C(s.m, s.n);
             runProduct(p, A.get(), B.get(), &C);
-            EXPECT_EQ(toRowMajor(C),
-                      naiveProduct(*A, p == Product::TransA, *B, p == Product::TransB))
+            EXPECT_EQ(toRowMajor(C), naiveProduct(*A, p == Product::TransA, *B, p == Product::TransB))
                 << "product " << static_cast<int>(p) << " shape " << s.m << "x" << s.k << "x" << s.n;
         }
     }
@@ -143,8 +148,7 @@ TEST(DenseProductTest, RandomRealsMatchNaiveWithinRounding) {
             makeOperands(gen, s, false, A, B);
             DenseMatrix C(s.m, s.n);
             runProduct(p, A.get(), B.get(), &C);
-            std::vector<double> expected =
-                naiveProduct(*A, p == Product::TransA, *B, p == Product::TransB);
+            std::vector<double> expected = naiveProduct(*A, p == Product::TransA, *B, p == Product::TransB);
             std::vector<double> got = toRowMajor(C);
             ASSERT_EQ(got.size(), expected.size());
             for (size_t q = 0; q < got.size(); q++) {

@@ -68,8 +68,8 @@ const char* valuesName(Values kind) {
     }
 }
 
-const std::vector<Values> kAllValues = {Values::Partition, Values::Magnitudes, Values::SignedZeros,
-                                        Values::Infinities, Values::NotANumber};
+const std::vector<Values> kAllValues = {Values::Partition, Values::Magnitudes, Values::SignedZeros, Values::Infinities,
+                                        Values::NotANumber};
 
 void fillFactor(DenseMatrix* H, Values kind, std::mt19937& gen) {
     int n = H->rows;
@@ -89,8 +89,7 @@ void fillFactor(DenseMatrix* H, Values kind, std::mt19937& gen) {
                     v = (j == l ? 1.0 : 0.0) + 0.01;
                     break;
                 case Values::Magnitudes:
-                    v = std::ldexp(1.0 + unit(gen),
-                                   unit(gen) < 0.1 ? wideExponent(gen) : narrowExponent(gen));
+                    v = std::ldexp(1.0 + unit(gen), unit(gen) < 0.1 ? wideExponent(gen) : narrowExponent(gen));
                     break;
                 default:
                     v = smallValues[smallIndex(gen)];
@@ -209,8 +208,8 @@ TEST_P(GramProductShapes, EveryKernelMatchesTheReferenceBitForBit) {
                 out.fill(kNaN);
                 product.compute(&H, &out);
                 long p = firstDifference(out, expected);
-                ASSERT_EQ(p, -1) << kernelName(kernel) << ", n=" << n << " k=" << k << ", " << valuesName(kind)
-                                 << ", " << product.tileCount() << " tiles: " << describeDifference(out, expected, p);
+                ASSERT_EQ(p, -1) << kernelName(kernel) << ", n=" << n << " k=" << k << ", " << valuesName(kind) << ", "
+                                 << product.tileCount() << " tiles: " << describeDifference(out, expected, p);
             }
         }
     }
@@ -235,8 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ShapeSet{15, kAllColumns, kAllValues}, ShapeSet{16, kAllColumns, kAllValues},
                     ShapeSet{17, kAllColumns, kAllValues}, ShapeSet{31, kAllColumns, kAllValues},
                     ShapeSet{33, kAllColumns, kAllValues}, ShapeSet{100, kAllColumns, kAllValues},
-                    ShapeSet{257, kAllColumns, kAllValues},
-                    ShapeSet{500, {1, 5, 8, 10, 16, 17}, kAllValues},
+                    ShapeSet{257, kAllColumns, kAllValues}, ShapeSet{500, {1, 5, 8, 10, 16, 17}, kAllValues},
                     ShapeSet{1000, {3, 16, 24}, {Values::Magnitudes}}, ShapeSet{2049, {1, 10}, {Values::Magnitudes}},
                     ShapeSet{3000, {10}, {Values::Partition}}),
     [](const testing::TestParamInfo<ShapeSet>& info) { return "n" + std::to_string(info.param.n); });

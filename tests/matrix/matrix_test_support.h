@@ -75,8 +75,7 @@ public:
     std::vector<double> cells;
     mutable std::vector<std::string> log;
 
-    RecordingMatrix(int r, int c, double init = 0.0)
-        : Matrix(r, c), cells(static_cast<size_t>(r) * c, init) {}
+    RecordingMatrix(int r, int c, double init = 0.0) : Matrix(r, c), cells(static_cast<size_t>(r) * c, init) {}
 
     double get(int i, int j) const override {
         log.push_back("get " + std::to_string(i) + " " + std::to_string(j));

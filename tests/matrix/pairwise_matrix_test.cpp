@@ -19,8 +19,14 @@ TEST(PairwiseMatrixTest, PackedPositions) {
         size_t position;
     };
     const Case cases[] = {
-        {0, 0, 0}, {1, 1, 2}, {2, 2, 5}, {3, 3, 9},
-        {2, 5, 17}, {5, 2, 17}, {0, 1, 1}, {1, 0, 1},
+        {0, 0, 0},
+        {1, 1, 2},
+        {2, 2, 5},
+        {3, 3, 9},
+        {2, 5, 17},
+        {5, 2, 17},
+        {0, 1, 1},
+        {1, 0, 1},
         // Positions past the int range, and b(b+1) past it while the
         // position itself still fits.
         {49999, 50000, 1250074999u},
@@ -71,8 +77,7 @@ TEST(PairwiseMatrixTest, AssignTakesTheUpperTriangle) {
     PairwiseMatrix m(3);
     m.assign(&source);
     for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 3; j++)
-            EXPECT_EQ(m.get(i, j), source.get(i < j ? i : j, i < j ? j : i)) << i << "," << j;
+        for (int j = 0; j < 3; j++) EXPECT_EQ(m.get(i, j), source.get(i < j ? i : j, i < j ? j : i)) << i << "," << j;
     EXPECT_EQ(m.get(2, 0), source.get(0, 2));
 }
 

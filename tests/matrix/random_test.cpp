@@ -237,12 +237,7 @@ TEST(RandomFillTest, IntegersFollowTheRoundingRule) {
         int min, max;  // the values that occur
     };
     const Case cases[] = {
-        {5, 10, 5, 10},
-        {0, 1, 0, 1},
-        {7, 7, 7, 7},
-        {10, 5, 6, 10},
-        {-3, 2, -3, 2},
-        {0, 100, 0, 100},
+        {5, 10, 5, 10}, {0, 1, 0, 1}, {7, 7, 7, 7}, {10, 5, 6, 10}, {-3, 2, -3, 2}, {0, 100, 0, 100},
     };
     const int n = 4000;
     for (const Case& c : cases) {

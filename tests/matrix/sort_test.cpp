@@ -15,13 +15,20 @@ enum class Order { Random, Ascending, Descending, AllEqual, FewDistinct, OrganPi
 
 const char* orderName(Order o) {
     switch (o) {
-        case Order::Random: return "random";
-        case Order::Ascending: return "ascending";
-        case Order::Descending: return "descending";
-        case Order::AllEqual: return "all equal";
-        case Order::FewDistinct: return "few distinct";
-        case Order::OrganPipe: return "organ pipe";
-        case Order::Negative: return "negative";
+        case Order::Random:
+            return "random";
+        case Order::Ascending:
+            return "ascending";
+        case Order::Descending:
+            return "descending";
+        case Order::AllEqual:
+            return "all equal";
+        case Order::FewDistinct:
+            return "few distinct";
+        case Order::OrganPipe:
+            return "organ pipe";
+        case Order::Negative:
+            return "negative";
     }
     return "?";
 }
@@ -30,13 +37,27 @@ std::vector<int> makeRange(Order o, int len, std::mt19937& gen) {
     std::vector<int> v(len);
     for (int i = 0; i < len; i++) {
         switch (o) {
-            case Order::Random: v[i] = static_cast<int>(gen() % 1000); break;
-            case Order::Ascending: v[i] = 2 * i; break;
-            case Order::Descending: v[i] = 3 * (len - i); break;
-            case Order::AllEqual: v[i] = 42; break;
-            case Order::FewDistinct: v[i] = static_cast<int>(gen() % 3); break;
-            case Order::OrganPipe: v[i] = i < len / 2 ? i : len - i; break;
-            case Order::Negative: v[i] = static_cast<int>(gen() % 2001) - 1000; break;
+            case Order::Random:
+                v[i] = static_cast<int>(gen() % 1000);
+                break;
+            case Order::Ascending:
+                v[i] = 2 * i;
+                break;
+            case Order::Descending:
+                v[i] = 3 * (len - i);
+                break;
+            case Order::AllEqual:
+                v[i] = 42;
+                break;
+            case Order::FewDistinct:
+                v[i] = static_cast<int>(gen() % 3);
+                break;
+            case Order::OrganPipe:
+                v[i] = i < len / 2 ? i : len - i;
+                break;
+            case Order::Negative:
+                v[i] = static_cast<int>(gen() % 2001) - 1000;
+                break;
         }
     }
     if (o == Order::Negative && len > 1) {
@@ -48,7 +69,7 @@ std::vector<int> makeRange(Order o, int len, std::mt19937& gen) {
 
 TEST(SortTest, RangesOfEverySizeClassComeOutAscending) {
     std::mt19937 gen(2718);
-    const Order orders[] = {Order::Random, Order::Ascending, Order::Descending, Order::AllEqual,
+    const Order orders[] = {Order::Random,      Order::Ascending, Order::Descending, Order::AllEqual,
                             Order::FewDistinct, Order::OrganPipe, Order::Negative};
     const int lengths[] = {0, 1, 2, 3, 6, 7, 8, 9, 39, 40, 41, 42, 100, 1000, 5000};
     const int kGuard = 3;

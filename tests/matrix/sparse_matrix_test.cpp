@@ -100,10 +100,12 @@ TEST(CompRowMatrixTest, RepeatedPairsBecomeOneCellWithTheLastValue) {
     };
     const Case cases[] = {
         {"twice", {{0, 1}, {0, 1}}, {5.0, 7.0}, 1, {{{0, 1}, 7.0}}},
-        {"three times apart", {{0, 1}, {1, 0}, {0, 1}, {2, 2}, {0, 1}}, {1, 2, 3, 4, 9}, 3,
+        {"three times apart",
+         {{0, 1}, {1, 0}, {0, 1}, {2, 2}, {0, 1}},
+         {1, 2, 3, 4, 9},
+         3,
          {{{0, 1}, 9.0}, {{1, 0}, 2.0}, {{2, 2}, 4.0}}},
-        {"two pairs interleaved", {{1, 2}, {1, 0}, {1, 2}, {1, 0}}, {1, 2, 3, 4}, 2,
-         {{{1, 2}, 3.0}, {{1, 0}, 4.0}}},
+        {"two pairs interleaved", {{1, 2}, {1, 0}, {1, 2}, {1, 0}}, {1, 2, 3, 4}, 2, {{{1, 2}, 3.0}, {{1, 0}, 4.0}}},
         {"last value zero", {{2, 1}, {2, 1}}, {8.0, 0.0}, 1, {{{2, 1}, 0.0}}},
     };
     for (const Case& c : cases) {
@@ -296,8 +298,8 @@ TEST(CompRowMatrixDeathTest, TriplesOutOfRangeAreRejectedInDebugBuilds) {
         const char* name;
         int r, c;
     };
-    const Case cases[] = {{"row too large", 3, 0}, {"negative row", -1, 0},
-                          {"column too large", 0, 3}, {"negative column", 0, -1}};
+    const Case cases[] = {
+        {"row too large", 3, 0}, {"negative row", -1, 0}, {"column too large", 0, 3}, {"negative column", 0, -1}};
     for (const Case& c : cases) {
         int r = c.r, col = c.c;
         double v = 1.0;

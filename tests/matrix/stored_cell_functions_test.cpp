@@ -49,8 +49,7 @@ struct SparseCase {
 
     std::unique_ptr<CompRowMatrix> build() {
         if (symmetricStorage) {
-            return std::unique_ptr<CompRowMatrix>(
-                new SymmCompRowMatrix(rows, cols, t.size(), t.r(), t.c(), t.v()));
+            return std::unique_ptr<CompRowMatrix>(new SymmCompRowMatrix(rows, cols, t.size(), t.r(), t.c(), t.v()));
         }
         return std::unique_ptr<CompRowMatrix>(new CompRowMatrix(rows, cols, t.size(), t.r(), t.c(), t.v()));
     }
@@ -58,11 +57,11 @@ struct SparseCase {
 
 // How the values of a random matrix are drawn.
 enum class Values {
-    Reals,           // uniform in [-1, 1]
-    Ties,            // a few values, signed zeros among them, many ties
-    TiesAndNaN,      // the same with NaNs and infinities
-    Positive,        // only positive values, so absent cells hold the minimum
-    Negative,        // only negative values, so absent cells hold the maximum
+    Reals,       // uniform in [-1, 1]
+    Ties,        // a few values, signed zeros among them, many ties
+    TiesAndNaN,  // the same with NaNs and infinities
+    Positive,    // only positive values, so absent cells hold the minimum
+    Negative,    // only negative values, so absent cells hold the maximum
 };
 
 double drawValue(std::mt19937& gen, Values kind) {
@@ -136,7 +135,9 @@ std::vector<SparseCase> randomCases(unsigned seed, int count, int maxSize) {
         }
         std::ostringstream name;
         name << "seed " << seed << " case " << c << " " << sc.rows << "x" << sc.cols
-             << (sc.symmetricStorage ? " symmetric storage" : mirrored ? " general mirrored" : " general");
+             << (sc.symmetricStorage ? " symmetric storage"
+                 : mirrored          ? " general mirrored"
+                                     : " general");
         sc.name = name.str();
         cases.push_back(sc);
     }
@@ -170,12 +171,18 @@ std::vector<SparseCase> handCases() {
         {"full, -0.0 then 0.0", 2, 2, false, {{0, 0, 3.0}, {0, 1, -0.0}, {1, 0, 0.0}, {1, 1, 2.0}}},
         {"full, 0.0 then -0.0", 2, 2, false, {{0, 0, 3.0}, {0, 1, 0.0}, {1, 0, -0.0}, {1, 1, 2.0}}},
         {"full, -0.0 at the start", 2, 2, false, {{0, 0, -0.0}, {0, 1, 0.0}, {1, 0, 1.0}, {1, 1, -1.0}}},
-        {"symmetric -0.0 reached first at its mirror", 3, 3, true,
+        {"symmetric -0.0 reached first at its mirror",
+         3,
+         3,
+         true,
          {{0, 0, 1.0}, {0, 1, 1.0}, {0, 2, 1.0}, {1, 1, 1.0}, {1, 2, 2.0}, {2, 2, -0.0}}},
         {"symmetric full, mirror of -0.0 comes before 0.0", 2, 2, true, {{0, 0, 5.0}, {0, 1, -0.0}, {1, 1, 0.0}}},
         {"NaN at (0, 0) with smaller values later", 2, 2, false, {{0, 0, kNaN}, {1, 1, -5.0}, {0, 1, 5.0}}},
         {"NaN elsewhere is never taken", 2, 2, false, {{0, 0, 1.0}, {0, 1, kNaN}, {1, 0, 2.0}, {1, 1, 3.0}}},
-        {"all positive and full", 2, 3, false,
+        {"all positive and full",
+         2,
+         3,
+         false,
          {{0, 0, 4.0}, {0, 1, 1.0}, {0, 2, 2.0}, {1, 0, 1.0}, {1, 1, 9.0}, {1, 2, 1.0}}},
         {"infinities", 2, 2, false, {{0, 0, -kInf}, {1, 1, kInf}}},
         {"stored zero against absent mirror is symmetric", 2, 2, false, {{0, 1, 0.0}}},
@@ -231,10 +238,10 @@ void checkAgainstGeneric(SparseCase& sc) {
     if (hasElements) {
         double fastMin = matrixMin(m.get()), genericMin = matrixMinGeneric(m.get());
         double fastMax = matrixMax(m.get()), genericMax = matrixMaxGeneric(m.get());
-        EXPECT_TRUE(sameBits(fastMin, genericMin)) << name << ": min " << bitsText(fastMin) << ", expected "
-                                                   << bitsText(genericMin);
-        EXPECT_TRUE(sameBits(fastMax, genericMax)) << name << ": max " << bitsText(fastMax) << ", expected "
-                                                   << bitsText(genericMax);
+        EXPECT_TRUE(sameBits(fastMin, genericMin))
+            << name << ": min " << bitsText(fastMin) << ", expected " << bitsText(genericMin);
+        EXPECT_TRUE(sameBits(fastMax, genericMax))
+            << name << ": max " << bitsText(fastMax) << ", expected " << bitsText(genericMax);
     }
 
     typedef void (*Normalizer)(Matrix*);
