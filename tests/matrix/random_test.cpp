@@ -167,13 +167,13 @@ TEST(RandomMTDeathTest, FirstFillSeedsFromTheClockEvenWhenEmpty) {
     for (bool ints : intFill) {
         EXPECT_EXIT(
             {
-                time_t before = time(NULL);
+                time_t before = time(nullptr);
                 if (ints) {
                     fillRandomInts(nullptr, 0, 5, 10);
                 } else {
                     fillRandomUnif(nullptr, -3);
                 }
-                time_t after = time(NULL);
+                time_t after = time(nullptr);
                 bool ok = uniformInitialized;
                 std::vector<unsigned long> observed = draw(5);
                 bool matched = false;
@@ -189,9 +189,9 @@ TEST(RandomMTDeathTest, FirstFillSeedsFromTheClockEvenWhenEmpty) {
 
 TEST(RandomFillTest, InitRandomSeedsFromTheClockEveryTime) {
     for (int round = 0; round < 2; round++) {
-        time_t before = time(NULL);
+        time_t before = time(nullptr);
         initRandom();
-        time_t after = time(NULL);
+        time_t after = time(nullptr);
         EXPECT_TRUE(uniformInitialized);
         std::vector<unsigned long> observed = draw(5);
         bool matched = false;

@@ -44,10 +44,10 @@ TEST(TimerTest, StartAndStopReadTheWallClock) {
     t.stopTime.tv_sec = 0;
     t.stopTime.tv_usec = -1;
     timeval before, after;
-    gettimeofday(&before, NULL);
+    gettimeofday(&before, nullptr);
     t.start();
     t.stop();
-    gettimeofday(&after, NULL);
+    gettimeofday(&after, nullptr);
     EXPECT_GE(t.startTime.tv_sec, before.tv_sec);
     EXPECT_LE(t.startTime.tv_sec, after.tv_sec);
     EXPECT_GE(t.stopTime.tv_sec, before.tv_sec);
