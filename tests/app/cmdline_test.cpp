@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/tobrinargs.h"
+#include "tests/support/args.h"
 #include "tests/app/help_text.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
@@ -19,23 +20,7 @@ using testsupport::RunResult;
 
 namespace {
 
-// An argument vector that getopt_long may permute; argv[0] is "tobrin".
-class Args {
-public:
-    explicit Args(std::vector<std::string> args) : strings_(std::move(args)) {
-        strings_.insert(strings_.begin(), "tobrin");
-        for (std::string& s : strings_) {
-            pointers_.push_back(&s[0]);
-        }
-        pointers_.push_back(nullptr);
-    }
-    int argc() const { return static_cast<int>(strings_.size()); }
-    char** argv() { return pointers_.data(); }
-
-private:
-    std::vector<std::string> strings_;
-    std::vector<char*> pointers_;
-};
+using testsupport::Args;
 
 // A record filled by cmdline_parser in this process (for argument lists that
 // parse successfully) and released at the end of the test.

@@ -10,27 +10,12 @@
 
 #include "app/pipeline.h"
 #include "app/tobrinargs.h"
+#include "tests/support/args.h"
 #include "matrix/matrix.h"
 
 namespace {
 
-// An argument vector for the parser; argv[0] is "tobrin".
-class Args {
-public:
-    explicit Args(std::vector<std::string> args) : strings_(std::move(args)) {
-        strings_.insert(strings_.begin(), "tobrin");
-        for (std::string& s : strings_) {
-            pointers_.push_back(&s[0]);
-        }
-        pointers_.push_back(nullptr);
-    }
-    int argc() const { return static_cast<int>(strings_.size()); }
-    char** argv() { return pointers_.data(); }
-
-private:
-    std::vector<std::string> strings_;
-    std::vector<char*> pointers_;
-};
+using testsupport::Args;
 
 struct OptionCase {
     const char* name;
