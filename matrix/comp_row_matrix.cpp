@@ -2,6 +2,9 @@
 // upper triangle of a symmetric matrix.
 
 #include <cassert>
+#include <cstddef>
+#include <memory>
+#include <vector>
 
 #include "matrix/matrix.h"
 #include "matrix/stored_values.h"
@@ -18,30 +21,29 @@ CompRowMatrix::CompRowMatrix(int nrows, int ncols, int ntriples, int* rowIdx, in
     }
 #endif
 
-    rowptr = new int[static_cast<std::size_t>(nrows) + 1];
-    colind = new int[ntriples];
+    // Everything is held by owners until the object is complete, so that
+    // running out of memory part way leaves nothing behind.
+    const std::size_t rowCountPlusOne = static_cast<std::size_t>(nrows) + 1;
+    std::unique_ptr<int[]> rowptrOwner(new int[rowCountPlusOne]);
+    std::unique_ptr<int[]> colindOwner(new int[ntriples]);
+    rowptr = rowptrOwner.get();
+    colind = colindOwner.get();
 
     // Number of triples per row.
-    int* rowCount = new int[nrows];
-    for (int r = 0; r < nrows; r++) {
-        rowCount[r] = 0;
-    }
+    std::vector<int> rowCount(nrows, 0);
     for (int e = 0; e < ntriples; e++) {
         rowCount[rowIdx[e]]++;
     }
 
     // One list of column indices per row, held back to back in one block;
     // the list of row r starts at listStart[r] and is filled from its start.
-    int* listStart = new int[nrows + 1];
+    std::vector<int> listStart(rowCountPlusOne);
     listStart[0] = 0;
     for (int r = 0; r < nrows; r++) {
         listStart[r + 1] = listStart[r] + rowCount[r];
     }
-    int* listFill = new int[nrows];
-    for (int r = 0; r < nrows; r++) {
-        listFill[r] = 0;
-    }
-    int* lists = new int[ntriples];
+    std::vector<int> listFill(nrows, 0);
+    std::vector<int> lists(ntriples);
     for (int e = 0; e < ntriples; e++) {
         int r = rowIdx[e];
         lists[listStart[r] + listFill[r]] = colIdx[e];
@@ -68,22 +70,18 @@ CompRowMatrix::CompRowMatrix(int nrows, int ncols, int ntriples, int* rowIdx, in
         rowptr[r + 1] = begin + distinct;
     }
 
-    delete[] lists;
-    delete[] listFill;
-    delete[] listStart;
-    delete[] rowCount;
-
     int stored = rowptr[nrows];
     if (stored < ntriples) {
-        int* exact = new int[stored];
+        std::unique_ptr<int[]> exact(new int[stored]);
         for (int p = 0; p < stored; p++) {
             exact[p] = colind[p];
         }
-        delete[] colind;
-        colind = exact;
+        colindOwner = std::move(exact);
+        colind = colindOwner.get();
     }
     nnz = stored;
-    values = new double[stored];
+    std::unique_ptr<double[]> valuesOwner(new double[stored]);
+    values = valuesOwner.get();
 
     // Place the values, one search per triple in input order, so that a
     // repeated pair keeps the value of its last triple. During construction
@@ -94,6 +92,9 @@ CompRowMatrix::CompRowMatrix(int nrows, int ncols, int ntriples, int* rowIdx, in
             values[p] = vals[e];
         }
     }
+    rowptrOwner.release();
+    colindOwner.release();
+    valuesOwner.release();
 }
 
 CompRowMatrix::~CompRowMatrix() {
