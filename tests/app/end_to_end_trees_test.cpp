@@ -309,24 +309,4 @@ TEST(EndToEndMemory, EveryLimitEndsTheRunCleanly) {
     EXPECT_TRUE(sawSuccess);
 }
 
-// Work that cannot fit, sized by the options, is refused before it starts,
-// at once.
-TEST(EndToEndMemory, ImpossibleEnsembleIsRefusedAtOnce) {
-    TempDir dir;
-    ASSERT_TRUE(dir.ok());
-    testsupport::writeFile(
-        dir.file("net.mtx"),
-        "%%MatrixMarket matrix coordinate real symmetric\n3 3 4\n1 1 1.0\n1 2 0.5\n2 2 1.0\n3 3 1.0\n");
-    RunResult r =
-        runLimited(dir.path(), {"-m", "1", "--kmin", "300000000", "--kmax", "300000000", "net.mtx"}, 0, false);
-    ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Out of memory while processing net.mtx. Aborting.\n");
-    EXPECT_EQ(r.out,
-              "Processing file net.mtx...\n"
-              "Loaded 3X3 symmetric matrix nonzeros=5 range=[0.00,1.00]\n"
-              "Initializing base clustering algorithm (beta=0.50,maxIterations=150)...\n");
-    EXPECT_EQ(testsupport::listDirectory(dir.path()), std::vector<std::string>{"net.mtx"});
-}
-
 }  // namespace

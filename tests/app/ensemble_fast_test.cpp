@@ -296,8 +296,9 @@ void PrintTo(const OverflowCase& c, std::ostream* os) {
 
 class BasisCountOverflow : public testing::TestWithParam<OverflowCase> {};
 
-// A sum of k values beyond what an int holds is refused as running out of
-// memory, before any member runs (and without drawing when even the
+// A sum of k values beyond what an int holds, or work beyond the memory
+// within reach, is refused as running out of memory, before any member runs
+// and leaving no file (and without drawing when even the
 // smallest k overflows).
 TEST_P(BasisCountOverflow, IsReportedAsOutOfMemory) {
     TempDir dir;
@@ -313,20 +314,24 @@ TEST_P(BasisCountOverflow, IsReportedAsOutOfMemory) {
               "Processing file net.mtx...\n"
               "Loaded 3X3 symmetric matrix nonzeros=5 range=[0.00,1.00]\n"
               "Initializing base clustering algorithm (beta=0.50,maxIterations=150)...\n");
+    EXPECT_EQ(testsupport::listDirectory(dir.path()), std::vector<std::string>{"net.mtx"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, BasisCountOverflow,
-                         testing::Values(
-                             // 3e9 wraps to a negative count in 32 bits.
-                             OverflowCase{"SmallestKOverflowsNegative",
-                                          {"--members", "300000000", "--kmin", "10", "--kmax", "10", "net.mtx"}},
-                             // 5e9 wraps to a positive count, which would size a too small array.
-                             OverflowCase{"SmallestKOverflowsPositive",
-                                          {"--members", "500000000", "--kmin", "10", "--kmax", "10", "net.mtx"}},
-                             // 2 * kmin fits, but the drawn sum exceeds 2^31 - 1 unless both
-                             // draws hit kmin exactly.
-                             OverflowCase{"DrawnSumOverflows",
-                                          {"-m", "2", "--kmin", "1073741823", "--kmax", "2147483647", "net.mtx"}}),
-                         [](const testing::TestParamInfo<OverflowCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Options, BasisCountOverflow,
+    testing::Values(
+        // 3e9 wraps to a negative count in 32 bits.
+        OverflowCase{"SmallestKOverflowsNegative",
+                     {"--members", "300000000", "--kmin", "10", "--kmax", "10", "net.mtx"}},
+        // 5e9 wraps to a positive count, which would size a too small array.
+        OverflowCase{"SmallestKOverflowsPositive",
+                     {"--members", "500000000", "--kmin", "10", "--kmax", "10", "net.mtx"}},
+        // 2 * kmin fits, but the drawn sum exceeds 2^31 - 1 unless both
+        // draws hit kmin exactly.
+        OverflowCase{"DrawnSumOverflows", {"-m", "2", "--kmin", "1073741823", "--kmax", "2147483647", "net.mtx"}},
+        // The count fits, but 3 x 3e8 doubles per factor do not fit any
+        // machine's memory.
+        OverflowCase{"FactorsBeyondMemory", {"-m", "1", "--kmin", "300000000", "--kmax", "300000000", "net.mtx"}}),
+    [](const testing::TestParamInfo<OverflowCase>& info) { return info.param.name; });
 
 }  // namespace
