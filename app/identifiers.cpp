@@ -1,12 +1,12 @@
 #include "app/identifiers.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "io/blank.h"
-#include "matrix/util.h"
 
 namespace {
 
@@ -38,6 +38,14 @@ bool readLine(FILE* in, std::string* word) {
         }
     }
     return any;
+}
+
+// Whether a failure to open the identifier file, with this errno, means that
+// there is no such file: then the default identifiers take its place. A file
+// that is there but cannot be read (no permission, for instance) is an error.
+// A name too long to be created cannot name an existing file either.
+bool isMissing(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG;
 }
 
 }  // namespace
@@ -116,20 +124,16 @@ void freeIdentifiers(char** ids, int n) {
 }
 
 char** loadIdentifiers(const char* idFile, int n) {
-    if (!fileExists(idFile)) {
+    std::unique_ptr<FILE, int (*)(FILE*)> in(fopen(idFile, "r"), fclose);
+    if (in == nullptr && isMissing(errno)) {
         return makeDefaultIdentifiers(n);
     }
     printf("Reading object identifiers from %s...", idFile);
-    std::unique_ptr<FILE, int (*)(FILE*)> in(fopen(idFile, "r"), fclose);
-    if (in == nullptr) {
-        // The file went away since it was found; treat it as missing.
-        printf("\n");
-        return makeDefaultIdentifiers(n);
-    }
     char** ids = nullptr;
     int count = 0;
     int badLine = 0;
-    int result = readIdentifiers(in.get(), n, &ids, &count, &badLine);
+    int result =
+        in == nullptr ? IDS_READ_ERROR : readIdentifiers(in.get(), n, &ids, &count, &badLine);
     in.reset();
     if (result == IDS_READ_ERROR) {
         fprintf(stderr, "Cannot read id file %s. Aborting.\n", idFile);

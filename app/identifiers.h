@@ -36,7 +36,8 @@ enum IdentifierResult {
 int readIdentifiers(FILE* in, int n, char*** ids, int* count, int* badLine);
 
 // Gathers the identifiers of n objects from idFile, or makes the default ones
-// when it cannot be opened. Reports the reading on standard output. Returns
+// when there is no such file. Reports the reading on standard output. A file
+// that is there but cannot be opened or read fails like a read error. Returns
 // null after writing the failure line on standard error.
 char** loadIdentifiers(const char* idFile, int n);
 

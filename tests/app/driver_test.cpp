@@ -290,23 +290,29 @@ TEST_P(DriverIdFile, CountAndBlankRules) {
 INSTANTIATE_TEST_SUITE_P(Table, DriverIdFile, testing::ValuesIn(kIdFiles),
                          [](const testing::TestParamInfo<IdFileCase>& info) { return std::string(info.param.name); });
 
-// A directory named net.ids opens, but reading it fails.
-TEST_F(Driver, IdFileThatCannotBeReadIsReported) {
-    put("net.mtx", kSym3);
-    makeDir("net.ids");
-    RunResult r = run(small({"net.mtx"}));
+// The run on net.mtx ended at its identifier file net.ids, which it could
+// not read, and wrote no tree.
+void expectIdFileRefused(const RunResult& r, const std::string& tree) {
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Cannot read id file net.ids. Aborting.\n");
     const std::string tail = "Reading object identifiers from net.ids...";
     ASSERT_GE(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
-    EXPECT_FALSE(pathExists(path(std::string("net") + kSmallSuffix)));
+    EXPECT_FALSE(pathExists(tree));
 }
 
+// A directory named net.ids opens, but reading it fails.
+TEST_F(Driver, IdFileThatCannotBeReadIsReported) {
+    put("net.mtx", kSym3);
+    makeDir("net.ids");
+    expectIdFileRefused(run(small({"net.mtx"})), path(std::string("net") + kSmallSuffix));
+}
+
+// An identifier file that is there but may not be read is refused as well.
 // File permissions do not bind the superuser: under root the tool runs as
 // nobody, in a directory open to everyone.
-TEST_F(Driver, UnreadableIdFileCountsAsMissing) {
+TEST_F(Driver, UnreadableIdFileIsReported) {
     put("net.mtx", kSym3);
     put("net.ids", "a\nb\n");
     chmod(path("net.ids").c_str(), 0);
@@ -325,11 +331,7 @@ TEST_F(Driver, UnreadableIdFileCountsAsMissing) {
             GTEST_SKIP() << "the tool cannot run as nobody here (status " << probe.status << ")";
         }
     }
-    RunResult r = run(small({"net.mtx"}), limits);
-    ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_FALSE(contains(r.out, "Reading object identifiers"));
-    EXPECT_EQ(firstLine(readWholeFile(path(std::string("net") + kSmallSuffix))), "objects\tx1,x2,x3\n");
+    expectIdFileRefused(run(small({"net.mtx"}), limits), path(std::string("net") + kSmallSuffix));
 }
 
 TEST_F(Driver, SuccessfulRunReportsEachStep) {

@@ -1,6 +1,9 @@
 // Reading the identifier file line by line, its count, blank-line, comma and
 // read-error rules, their messages, and the default identifiers.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -197,9 +200,20 @@ std::string withPath(std::string text, const std::string& path) {
     return text;
 }
 
+// What stands at the identifier file's path.
+enum class IdPath {
+    File,         // x.ids, holding the content
+    Directory,    // x.ids, which opens but cannot be read
+    Absent,       // nothing
+    BelowAFile,   // x.ids in a "directory" that is a plain file
+    TooLong,      // a name longer than any file name can be
+    SymlinkLoop,  // x.ids, a link to itself: there, but it cannot be opened
+};
+
 struct LoadCase {
     const char* name;
-    const char* content;  // of x.ids; null: x.ids is a directory
+    IdPath at;
+    const char* content;  // of the file
     int n;
     const char* out;
     const char* err;
@@ -211,15 +225,40 @@ void PrintTo(const LoadCase& c, std::ostream* os) {
 }
 
 const LoadCase kLoad[] = {
-    {"read", "a\nb\n", 2, "Reading object identifiers from x.ids...2 object identifiers.\n", "", {"a", "b"}},
-    {"directory", nullptr, 3, "Reading object identifiers from x.ids...", "Cannot read id file x.ids. Aborting.\n", {}},
+    {"read",
+     IdPath::File,
+     "a\nb\n",
+     2,
+     "Reading object identifiers from x.ids...2 object identifiers.\n",
+     "",
+     {"a", "b"}},
+    {"directory",
+     IdPath::Directory,
+     nullptr,
+     3,
+     "Reading object identifiers from x.ids...",
+     "Cannot read id file x.ids. Aborting.\n",
+     {}},
+    {"cannot_be_opened",
+     IdPath::SymlinkLoop,
+     nullptr,
+     3,
+     "Reading object identifiers from x.ids...",
+     "Cannot read id file x.ids. Aborting.\n",
+     {}},
+    // Only a file that is not there gives the default identifiers, silently.
+    {"absent", IdPath::Absent, nullptr, 2, "", "", {"x1", "x2"}},
+    {"below_a_file", IdPath::BelowAFile, nullptr, 2, "", "", {"x1", "x2"}},
+    {"name_too_long", IdPath::TooLong, nullptr, 2, "", "", {"x1", "x2"}},
     {"comma",
+     IdPath::File,
      "a\nb\nc,d\n",
      3,
      "Reading object identifiers from x.ids...",
      "Identifier on line 3 of id file x.ids holds a comma. Aborting.\n",
      {}},
     {"count_of_real_lines",
+     IdPath::File,
      "a\nb\nc",
      4,
      "Reading object identifiers from x.ids...",
@@ -234,10 +273,25 @@ TEST_P(IdentifierLoad, ReportsOnTheStreams) {
     testsupport::TempDir dir;
     ASSERT_TRUE(dir.ok());
     std::string idFile = dir.file("x.ids");
-    if (c.content != nullptr) {
-        testsupport::writeFile(idFile, c.content);
-    } else {
-        ASSERT_EQ(mkdir(idFile.c_str(), 0755), 0);
+    switch (c.at) {
+        case IdPath::File:
+            testsupport::writeFile(idFile, c.content);
+            break;
+        case IdPath::Directory:
+            ASSERT_EQ(mkdir(idFile.c_str(), 0755), 0);
+            break;
+        case IdPath::Absent:
+            break;
+        case IdPath::BelowAFile:
+            testsupport::writeFile(dir.file("plain"), "a\nb\n");
+            idFile = dir.file("plain/x.ids");
+            break;
+        case IdPath::TooLong:
+            idFile = dir.file(std::string(300, 'i') + ".ids");
+            break;
+        case IdPath::SymlinkLoop:
+            ASSERT_EQ(symlink(idFile.c_str(), idFile.c_str()), 0);
+            break;
     }
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
