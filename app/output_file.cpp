@@ -16,6 +16,10 @@ namespace {
 // one output at a time.
 std::atomic<const char*> unfinished{nullptr};
 
+// Numbers the temporary names this process tries, so that no two of its
+// outputs share one.
+std::atomic<unsigned long long> temporaryCount{0};
+
 extern "C" void removeUnfinishedAndDie(int sig) {
     const char* path = unfinished.load();
     if (path != nullptr) unlink(path);
@@ -68,18 +72,23 @@ OutputFile::~OutputFile() {
 bool OutputFile::create() {
     discard();
     finished_ = false;
-    // A directory cannot be replaced by the file; better said now than after
-    // the work.
+    // A directory cannot be replaced by the file, nor can a name too long
+    // for its directory be given to it; better said now than after the work.
     struct stat st;
-    if (stat(finalName_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
-    // ".<file name>.<pid>.<attempt>.tmp" beside the final name: hidden, and
-    // never a name the tool writes for an input.
+    if (stat(finalName_.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return false;
+    } else if (errno == ENAMETOOLONG) {
+        return false;
+    }
+    // ".tobrin.<pid>.<count>.tmp" beside the final name: hidden, never a name
+    // the tool writes for an input, and short (53 bytes at most), so that it
+    // fits wherever the final name does.
     std::string::size_type slash = finalName_.rfind('/');
     std::string dir = slash == std::string::npos ? "" : finalName_.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? finalName_ : finalName_.substr(slash + 1);
     for (int attempt = 0; attempt < 100; attempt++) {
-        std::string candidate = dir + "." + base + "." + std::to_string(getpid()) + "." +
-                                std::to_string(attempt) + ".tmp";
+        std::string candidate = dir + ".tobrin." +
+                                std::to_string(static_cast<long long>(getpid())) + "." +
+                                std::to_string(temporaryCount.fetch_add(1)) + ".tmp";
         SignalsHeldBack held;
         // Mode 0666 less the umask, as a file opened with fopen gets.
         int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

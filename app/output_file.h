@@ -20,8 +20,11 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Creates the temporary file, empty, with the permissions a new file of
-    // the final name would get. False when it cannot be created (the
-    // directory cannot be written, for instance).
+    // the final name would get, under a short hidden name of its own in the
+    // directory of the final name (".tobrin.<pid>.<count>.tmp"), never one
+    // that exists already. False when it cannot be created (the directory
+    // cannot be written, for instance) or when the final name is a directory
+    // or too long to be created.
     bool create();
 
     // The stream to write to, after a successful create().

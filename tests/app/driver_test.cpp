@@ -440,6 +440,12 @@ void PrintTo(const NamingCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// An input whose tree name comes within a few bytes of the longest file name.
+const std::string kLongName(240, 'a');
+const std::string kLongInput = kLongName + ".mtx";
+const std::string kLongIdFile = kLongName + ".ids";
+const std::string kLongOutput = kLongName + kSmallSuffix;
+
 const NamingCase kNaming[] = {
     {"input_in_subdirectory", "data", "data/net.mtx", "data/net.ids", "net.2.k2_2.tree"},
     {"dot_only_in_directory", "data.old", "data.old/net", "data.old/net.ids", "net.2.k2_2.tree"},
@@ -447,6 +453,7 @@ const NamingCase kNaming[] = {
     {"dot_slash", nullptr, "./net", "./net.ids", "net.2.k2_2.tree"},
     {"hidden_name", nullptr, ".net.mtx", ".net.ids", ".net.2.k2_2.tree"},
     {"no_extension", nullptr, "net", "net.ids", "net.2.k2_2.tree"},
+    {"name_near_the_limit", nullptr, kLongInput.c_str(), kLongIdFile.c_str(), kLongOutput.c_str()},
 };
 
 class DriverNaming : public Driver, public testing::WithParamInterface<NamingCase> {};
