@@ -76,3 +76,7 @@ void clusterEnsembleNMF(Matrix* similarity, char** ids, int members, int kMin, i
     clusterEnsembleNMFWith(fastEnsembleSettings(), similarity, ids, members, kMin, kMax,
                            maxIterations, beta, output, maxLeaves);
 }
+
+double clusterEnsembleLeastMemoryNeed(int n, int members, int kMin) {
+    return ensembleLeastMemoryNeed(fastEnsembleSettings(), n, members, kMin);
+}

@@ -177,33 +177,56 @@ private:
     int nextMember_ = 0;      // under placing_
 };
 
-double ensembleMemoryNeed(const EnsembleSettings& settings, int n, int members,
-                          const int* kValues) {
-    std::unordered_map<int, int> distinct;
-    double factorColumns = 0.0;
-    double basisVectors = 0.0;
+double ensembleMemoryNeed(const EnsembleSettings& settings, int n,
+                          const std::vector<KValueCount>& distinctK) {
+    // With members at most INT_MAX in all, every count stays below 2^62.
+    long long factorColumns = 0;
+    long long basisVectors = 0;
+    long long jobs = 0;
     int largestK = 0;
-    int jobs = 0;
-    for (int i = 0; i < members; i++) {
-        basisVectors += kValues[i];
-        if (kValues[i] > largestK) largestK = kValues[i];
-        if (!settings.reuseEqualMembers || distinct.emplace(kValues[i], i).second) {
-            factorColumns += kValues[i];
-            jobs++;
-        }
+    for (const KValueCount& value : distinctK) {
+        if (value.members <= 0) continue;
+        basisVectors += static_cast<long long>(value.k) * value.members;
+        if (value.k > largestK) largestK = value.k;
+        // With reuse one job builds the vectors of every member with this k.
+        long long builds = settings.reuseEqualMembers ? 1 : value.members;
+        factorColumns += builds * value.k;
+        jobs += builds;
     }
     int threads = settings.threads > 0 ? settings.threads : availableProcessors();
-    double running = jobs < threads ? jobs : threads;
+    double running = static_cast<double>(jobs < threads ? jobs : threads);
     const double rows = n;
+    const double vectors = static_cast<double>(basisVectors);
     // Kept: every job's factor. While the members run: each running member
     // holds about six n x k matrices besides its factor (the k-means or the
     // NMF work, the product's copy of the factor, its accumulators).
     // Afterwards: the meta-similarity of the m basis vectors and the
     // clusterer's copy of it, m (m + 1) / 2 doubles each.
-    double kept = rows * factorColumns;
+    double kept = rows * static_cast<double>(factorColumns);
     double runningWork = running * 6.0 * rows * largestK;
-    double meta = basisVectors * (basisVectors + 1.0);
+    double meta = vectors * (vectors + 1.0);
     return sizeof(double) * (kept + (runningWork > meta ? runningWork : meta));
+}
+
+double ensembleMemoryNeed(const EnsembleSettings& settings, int n, int members,
+                          const int* kValues) {
+    std::vector<KValueCount> distinctK;
+    std::unordered_map<int, std::size_t> placeOfK;
+    for (int i = 0; i < members; i++) {
+        auto found = placeOfK.emplace(kValues[i], distinctK.size());
+        if (found.second) distinctK.push_back(KValueCount{kValues[i], 0});
+        distinctK[found.first->second].members++;
+    }
+    return ensembleMemoryNeed(settings, n, distinctK);
+}
+
+double ensembleLeastMemoryNeed(const EnsembleSettings& settings, int n, int members, int kMin) {
+    // Each term grows with the k values: the kept factors (at least one job
+    // of at least kMin columns with reuse, members x kMin without), the
+    // running members' work (with the largest k) and the basis vectors.
+    std::vector<KValueCount> allAtKMin;
+    if (members > 0) allAtKMin.push_back(KValueCount{kMin, members});
+    return ensembleMemoryNeed(settings, n, allAtKMin);
 }
 
 EnsembleBasis buildEnsembleBasis(const EnsembleSettings& settings, Matrix* similarity, int members,

@@ -65,10 +65,26 @@ EnsembleBasis buildEnsembleBasis(const EnsembleSettings& settings, Matrix* simil
 std::unique_ptr<DenseMatrix> buildMemberFactor(Matrix* similarity, int k, int maxIterations,
                                                double beta, WorkPool* pool, DenominatorForm form);
 
-// Bytes an ensemble with these k values needs at its peak besides its input
-// matrix: the members' factors, the work of the members that run at once,
-// and later the meta-similarity with the clusterer's copy of it.
+// One k value of an ensemble and the number of its members that have it.
+struct KValueCount {
+    int k;
+    int members;
+};
+
+// Bytes an ensemble needs at its peak besides its input matrix: the members'
+// factors, the work of the members that run at once, and later the
+// meta-similarity with the clusterer's copy of it. The ensemble is given by
+// its distinct k values with their counts, in any order. Counted in 64 bits
+// and doubles, so that no count of members and k values overflows.
+double ensembleMemoryNeed(const EnsembleSettings& settings, int n,
+                          const std::vector<KValueCount>& distinctK);
+
+// The same for an ensemble with these k values, one per member.
 double ensembleMemoryNeed(const EnsembleSettings& settings, int n, int members, const int* kValues);
+
+// The least of the above over every draw of k values from kMin up: every
+// member at kMin. Needs no k value drawn or stored.
+double ensembleLeastMemoryNeed(const EnsembleSettings& settings, int n, int members, int kMin);
 
 // clusterEnsembleNMF with the given settings.
 void clusterEnsembleNMFWith(const EnsembleSettings& settings, Matrix* similarity, char** ids,

@@ -113,6 +113,13 @@ char** makeDefaultIdentifiers(int n) {
     return ids.release();
 }
 
+double identifiersLeastMemory(int n) {
+    // A text and its NUL take a block that the allocator rounds up to at
+    // least 16 bytes (32 with its header in glibc on 64-bit machines).
+    const double leastBlock = 16.0;
+    return static_cast<double>(n) * (sizeof(char*) + leastBlock);
+}
+
 void freeIdentifiers(char** ids, int n) {
     if (ids == nullptr) {
         return;

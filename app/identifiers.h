@@ -44,6 +44,10 @@ char** loadIdentifiers(const char* idFile, int n);
 // "x1" to "xn" for rows 0 to n - 1.
 char** makeDefaultIdentifiers(int n);
 
+// Bytes that n identifiers made here take at least, read from a file or
+// made by default: a pointer in the array and a heap block for each.
+double identifiersLeastMemory(int n);
+
 // Releases every string of the array and the array.
 void freeIdentifiers(char** ids, int n);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/identifiers.h"
@@ -12,6 +13,7 @@
 #include "app/output_file.h"
 #include "app/tobrin.h"
 #include "io/io.h"
+#include "matrix/memory_room.h"
 #include "matrix/util.h"
 
 namespace {
@@ -137,6 +139,14 @@ FileResult processFile(const char* path, const struct tobrin_args_info* args_inf
     printf("Loaded %dX%d symmetric matrix nonzeros=%d range=[%.2f,%.2f]\n", n, n,
            matrix->nonzeros(), min, max);
     makeNonNegative(matrix.get(), min, max);
+
+    // A run that cannot fit even with every member at --kmin, beside the
+    // identifiers still to be made, ends here as out of memory: before the
+    // identifiers are made and before any k is drawn.
+    double leastNeed =
+        identifiersLeastMemory(n) +
+        clusterEnsembleLeastMemoryNeed(n, args_info->members_arg, args_info->kmin_arg);
+    if (!memoryWithinReach(leastNeed)) throw std::bad_alloc();
 
     // The names are formed on a copy, so that messages keep the path as given.
     std::string cutPath(path);

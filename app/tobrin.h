@@ -17,6 +17,10 @@
 void clusterEnsembleNMF(Matrix* similarity, char** ids, int members, int kMin, int kMax,
                         int maxIterations, double beta, OutputFile* output, int maxLeaves);
 
+// Bytes that clusterEnsembleNMF needs at least besides its input matrix, of
+// n rows, whatever k values from kMin up it draws. Draws nothing.
+double clusterEnsembleLeastMemoryNeed(int n, int members, int kMin);
+
 // One ensemble member over the n x n similarity matrix: the ordered start
 // into k clusters, kernel k-means, the partition matrix plus 0.01 as the
 // start factor, symmetric NMF. The k columns of the final factor are stored

@@ -5,7 +5,7 @@
 // by the plain loops, every correlation):
 // basis vectors by their bits, progress dots, whole soft-hierarchy files and
 // standard output. Also how a failure inside a member thread comes back, and
-// the count of basis vectors that does not fit an int.
+// the ensembles refused as soon as their matrix is loaded.
 
 #include <algorithm>
 #include <atomic>
@@ -285,9 +285,29 @@ TEST(FastEnsembleFailure, OutOfMemoryInAMemberComesBackAsBadAlloc) {
     }
 }
 
+const char kNet3[] = "%%MatrixMarket matrix coordinate real symmetric\n3 3 4\n1 1 1.0\n1 2 0.5\n2 2 1.0\n3 3 1.0\n";
+const char kNet3Loaded[] = "Loaded 3X3 symmetric matrix nonzeros=5 range=[0.00,1.00]\n";
+
+// Three entries in a matrix declared with 200 million rows (88 bytes), and
+// the same with 100 million.
+const char kRows200M[] =
+    "%%MatrixMarket matrix coordinate real symmetric\n200000000 200000000 3\n1 1 1\n2 2 1\n3 3 1\n";
+const char kRows200MLoaded[] = "Loaded 200000000X200000000 symmetric matrix nonzeros=3 range=[0.00,1.00]\n";
+const char kRows100M[] =
+    "%%MatrixMarket matrix coordinate real symmetric\n100000000 100000000 3\n1 1 1\n2 2 1\n3 3 1\n";
+const char kRows100MLoaded[] = "Loaded 100000000X100000000 symmetric matrix nonzeros=3 range=[0.00,1.00]\n";
+
 struct OverflowCase {
     const char* name;
     std::vector<std::string> args;
+    const char* matrix = kNet3;        // net.mtx
+    const char* loaded = kNet3Loaded;  // its line on standard output
+    // A net.ids of one line beside it: a run that got as far as the
+    // identifiers would say that it reads them, and refuse their count.
+    bool idFile = false;
+    // The tool's address space (0: no limit): far less than a run that went
+    // on would take, more than loading the matrix does.
+    rlim_t addressSpace = 0;
 };
 
 void PrintTo(const OverflowCase& c, std::ostream* os) {
@@ -297,25 +317,35 @@ void PrintTo(const OverflowCase& c, std::ostream* os) {
 class BasisCountOverflow : public testing::TestWithParam<OverflowCase> {};
 
 // A sum of k values beyond what an int holds, or work beyond the memory
-// within reach, is refused as running out of memory, before any member runs
-// and leaving no file (and without drawing when even the
-// smallest k overflows).
+// within reach even with every member at --kmin, is refused as running out
+// of memory as soon as the matrix is loaded: before the identifiers are
+// made or read, before any k is drawn, leaving no file.
 TEST_P(BasisCountOverflow, IsReportedAsOutOfMemory) {
+    const OverflowCase& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    if (c.addressSpace != 0) GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#endif
     TempDir dir;
     ASSERT_TRUE(dir.ok());
-    testsupport::writeFile(
-        dir.file("net.mtx"),
-        "%%MatrixMarket matrix coordinate real symmetric\n3 3 4\n1 1 1.0\n1 2 0.5\n2 2 1.0\n3 3 1.0\n");
-    testsupport::RunResult r = testsupport::runTool(TOBRIN_EXE, dir.path(), GetParam().args);
+    testsupport::writeFile(dir.file("net.mtx"), c.matrix);
+    std::vector<std::string> files = {"net.mtx"};
+    if (c.idFile) {
+        testsupport::writeFile(dir.file("net.ids"), "a\n");
+        files.insert(files.begin(), "net.ids");
+    }
+    testsupport::ToolLimits limits;
+    limits.addressSpace = c.addressSpace;
+    // Only against a hang: the refusal comes at once.
+    limits.seconds = 120;
+    testsupport::RunResult r = testsupport::runTool(TOBRIN_EXE, dir.path(), c.args, limits);
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Out of memory while processing net.mtx. Aborting.\n");
-    EXPECT_EQ(r.out,
-              "Processing file net.mtx...\n"
-              "Loaded 3X3 symmetric matrix nonzeros=5 range=[0.00,1.00]\n"
-              "Initializing base clustering algorithm (beta=0.50,maxIterations=150)...\n");
-    EXPECT_EQ(testsupport::listDirectory(dir.path()), std::vector<std::string>{"net.mtx"});
+    EXPECT_EQ(r.out, std::string("Processing file net.mtx...\n") + c.loaded);
+    EXPECT_EQ(testsupport::listDirectory(dir.path()), files);
 }
+
+const rlim_t kGiB = rlim_t(1) << 30;
 
 INSTANTIATE_TEST_SUITE_P(
     Options, BasisCountOverflow,
@@ -331,7 +361,22 @@ INSTANTIATE_TEST_SUITE_P(
         OverflowCase{"DrawnSumOverflows", {"-m", "2", "--kmin", "1073741823", "--kmax", "2147483647", "net.mtx"}},
         // The count fits, but 3 x 3e8 doubles per factor do not fit any
         // machine's memory.
-        OverflowCase{"FactorsBeyondMemory", {"-m", "1", "--kmin", "300000000", "--kmax", "300000000", "net.mtx"}}),
+        OverflowCase{"FactorsBeyondMemory", {"-m", "1", "--kmin", "300000000", "--kmax", "300000000", "net.mtx"}},
+        // The count of basis vectors fits an int, but their meta-similarity
+        // (2^31 - 1 vectors) fits no memory; drawing their k values alone
+        // would take 8 GB, far beyond the limit.
+        OverflowCase{"MetaSimilarityBeyondMemory",
+                     {"-m", "2147483647", "--kmin", "1", "--kmax", "1", "net.mtx"},
+                     kNet3,
+                     kNet3Loaded,
+                     false,
+                     kGiB},
+        // Default options on 200 million rows: five columns per member
+        // alone are beyond the limit.
+        OverflowCase{"DefaultRunOnDeclaredRows", {"net.mtx"}, kRows200M, kRows200MLoaded, true, 4 * kGiB},
+        // No member at all, but 100 million identifiers take more than the
+        // whole limit.
+        OverflowCase{"IdentifiersBeyondReach", {"-m", "0", "net.mtx"}, kRows100M, kRows100MLoaded, true, 2 * kGiB}),
     [](const testing::TestParamInfo<OverflowCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -3,12 +3,14 @@
 
 #include "matrix/memory_room.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "tests/support/child_process.h"
@@ -41,6 +43,47 @@ TEST(MemoryRoom, FollowsTheAddressSpaceLimit) {
         if (setrlimit(RLIMIT_AS, &lowered) != 0) return 11;
         if (memoryWithinReach(5.0 * (1 << 30))) return 12;
         if (!memoryWithinReach(1 << 20)) return 13;
+        return 0;
+    });
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.status, 0);
+}
+
+// Bytes of address space this process holds now (its virtual size), or 0
+// when unknown.
+double addressSpaceHeld() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr) return 0.0;
+    unsigned long pages = 0;
+    int got = std::fscanf(f, "%lu", &pages);
+    std::fclose(f);
+    return got == 1 ? static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE)) : 0.0;
+}
+
+// What counts under the limit is what is left of it: with the limit set to
+// the address space held now plus 1 GiB, a request a little below 1 GiB is
+// granted, and one a little above 1 GiB is refused although it lies far
+// below the limit itself. A reserved 512 MiB block keeps the space held
+// well above the margins.
+TEST(MemoryRoom, CountsTheAddressSpaceAlreadyHeld) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any such limit";
+#endif
+    testsupport::RunResult r = testsupport::runInChild([] {
+        const double mib = 1 << 20;
+        const double room = 1024 * mib;
+        void* reserved = mmap(nullptr, 512 << 20, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (reserved == MAP_FAILED) return 10;
+        const double held = addressSpaceHeld();
+        if (held < 512 * mib) return 11;
+        struct rlimit current;
+        if (getrlimit(RLIMIT_AS, &current) != 0) return 12;
+        const rlim_t limit = static_cast<rlim_t>(held + room);
+        if (current.rlim_max != RLIM_INFINITY && current.rlim_max < limit) return 0;
+        struct rlimit lowered = {limit, current.rlim_max};
+        if (setrlimit(RLIMIT_AS, &lowered) != 0) return 13;
+        if (!memoryWithinReach(room - 64 * mib)) return 14;
+        if (memoryWithinReach(room + 64 * mib)) return 15;
         return 0;
     });
     ASSERT_TRUE(r.exited) << "signal " << r.signal;

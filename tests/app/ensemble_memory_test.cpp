@@ -1,0 +1,123 @@
+// The memory an ensemble needs at its peak, from its k values one per member
+// or as distinct values with their counts, and the least of it over every
+// draw of k values, which refuses an impossible run before anything is drawn.
+
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/ensemble_basis.h"
+
+namespace {
+
+EnsembleSettings settingsWith(int threads, bool reuse) {
+    EnsembleSettings s = plainEnsembleSettings();
+    s.threads = threads;
+    s.reuseEqualMembers = reuse;
+    return s;
+}
+
+struct NeedCase {
+    const char* name;
+    int threads;
+    bool reuse;
+    int n;
+    std::vector<int> kValues;            // one per member
+    std::vector<KValueCount> distinctK;  // the same members, grouped, in another order
+    double bytes;                        // expected need
+};
+
+void PrintTo(const NeedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Each case is small enough to count by hand: kept factor columns times n,
+// plus the larger of the running members' work (six n x k matrices each, with
+// the largest k) and the meta-similarity with its copy (m (m + 1) doubles);
+// eight bytes a double.
+const NeedCase kNeeds[] = {
+    // Kept 1000 x (3 + 5) with reuse; one member runs at a time with k = 5,
+    // which stands between two smaller ones: 6 x 1000 x 5 beats 11 x 12.
+    {"RunningWorkWithTheLargestK", 1, true, 1000, {3, 5, 3}, {{5, 1}, {3, 2}}, 8.0 * (8000 + 30000)},
+    // Without reuse every member is a job and keeps its factor; three of
+    // them run at once.
+    {"EveryMemberRunsAndKeepsItsFactor", 4, false, 1000, {3, 5, 3}, {{5, 1}, {3, 2}}, 8.0 * (11000 + 90000)},
+    // Sixteen threads, but reuse leaves two jobs to run.
+    {"NoMoreRunningThanJobs", 16, true, 1000, {3, 5, 3}, {{3, 2}, {5, 1}}, 8.0 * (8000 + 60000)},
+    // One object: 20 basis vectors give 20 x 21 doubles of meta-similarity
+    // against 6 x 10 of work.
+    {"MetaSimilarityAndItsCopy", 1, true, 1, {10, 10}, {{10, 2}}, 8.0 * (10 + 420)},
+    // Kept factors: four members of k = 2 over 100 objects without reuse,
+    // one with it.
+    {"FactorsOfEveryMember", 1, false, 100, {2, 2, 2, 2}, {{2, 4}}, 8.0 * (800 + 1200)},
+    {"FactorOfOneJob", 1, true, 100, {2, 2, 2, 2}, {{2, 4}}, 8.0 * (200 + 1200)},
+    {"NoMembers", 4, true, 1000, {}, {}, 0.0},
+};
+
+class EnsembleNeed : public testing::TestWithParam<NeedCase> {};
+
+TEST_P(EnsembleNeed, CountsEveryTerm) {
+    const NeedCase& c = GetParam();
+    EnsembleSettings settings = settingsWith(c.threads, c.reuse);
+    EXPECT_EQ(ensembleMemoryNeed(settings, c.n, static_cast<int>(c.kValues.size()), c.kValues.data()), c.bytes);
+    EXPECT_EQ(ensembleMemoryNeed(settings, c.n, c.distinctK), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EnsembleNeed, testing::ValuesIn(kNeeds),
+                         [](const testing::TestParamInfo<NeedCase>& info) { return std::string(info.param.name); });
+
+// Counts far beyond an int: 2^31 - 1 members of k = 1 give as many basis
+// vectors, and as many members of the largest k give (2^31 - 1)^2.
+TEST(EnsembleLeastNeed, DoesNotOverflow) {
+    const double most = 2147483647.0;
+    EnsembleSettings settings = settingsWith(1, true);
+    EXPECT_EQ(ensembleLeastMemoryNeed(settings, 34, 2147483647, 1), 8.0 * (34.0 + most * (most + 1.0)));
+    const double vectors = most * most;
+    EXPECT_EQ(ensembleLeastMemoryNeed(settings, 34, 2147483647, 2147483647),
+              8.0 * (34.0 * most + vectors * (vectors + 1.0)));
+}
+
+// Every member at kMin needs no more than any draw of k values from kMin to
+// kMax, with each setting; with kMin = kMax it is exactly the draw's need.
+TEST(EnsembleLeastNeed, NeverExceedsTheNeedOfADraw) {
+    struct Range {
+        int kMin;
+        int kMax;
+    };
+    const std::vector<EnsembleSettings> settings = {fastEnsembleSettings(), plainEnsembleSettings(),
+                                                    settingsWith(3, true), settingsWith(3, false)};
+    const Range ranges[] = {{1, 1}, {4, 4}, {2, 6}, {5, 10}};
+    std::mt19937 random(17);
+    for (const EnsembleSettings& s : settings) {
+        for (int n : {1, 50, 1000}) {
+            for (int members : {1, 7, 40}) {
+                for (const Range& range : ranges) {
+                    SCOPED_TRACE("threads " + std::to_string(s.threads) + (s.reuseEqualMembers ? ", reuse" : "") +
+                                 ", n " + std::to_string(n) + ", members " + std::to_string(members) + ", k " +
+                                 std::to_string(range.kMin) + ".." + std::to_string(range.kMax));
+                    const double least = ensembleLeastMemoryNeed(s, n, members, range.kMin);
+                    std::uniform_int_distribution<int> draw(range.kMin, range.kMax);
+                    std::vector<int> kValues(members);
+                    for (int round = 0; round < 20; round++) {
+                        for (int& k : kValues) k = draw(random);
+                        const double need = ensembleMemoryNeed(s, n, members, kValues.data());
+                        if (range.kMin == range.kMax) {
+                            EXPECT_EQ(least, need);
+                        } else {
+                            EXPECT_LE(least, need);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(EnsembleLeastNeed, NothingWithoutMembers) {
+    EXPECT_EQ(ensembleLeastMemoryNeed(fastEnsembleSettings(), 1000, 0, 5), 0.0);
+}
+
+}  // namespace
