@@ -31,12 +31,21 @@ enum {
 };
 
 // Reads the banner line from a stream standing at the start of the file and
-// fills code. Returns MM_SUCCESS, MM_EARLY_END, MM_NO_BANNER or MM_UNSUPPORTED.
+// fills code. The line is read whole, however long, and the text after its
+// fifth word ignored: the stream then stands at the start of the next line.
+// Returns MM_SUCCESS, MM_EARLY_END, MM_NO_BANNER or MM_UNSUPPORTED.
 int mm_read_banner(FILE* f, typecode code);
 
-// Skips comment lines and reads the numbers of rows, columns and entries.
-// All three are 0 until they are read. Returns MM_SUCCESS or MM_EARLY_END
-// (also when an integer read on the way does not fit in an int).
+// Skips comment lines and reads the numbers of rows, columns and entries
+// from the next line, read whole however long; the text after the third is
+// ignored, and the stream then stands at the start of the next line. When
+// that line ends after fewer integers (a blank line, or one that does not
+// start with an integer, holds none), those are kept and the missing ones
+// read from the text after it, across line ends, where only white space may
+// stand between them; the stream then stands just after the third. All
+// three are 0 until they are read. Returns MM_SUCCESS or MM_EARLY_END (also
+// for other text after one or two integers on that line, and when an integer
+// read on the way does not fit in an int).
 int mm_read_mtx_crd_size(FILE* f, int* rows, int* cols, int* entries);
 
 // As mm_read_mtx_crd_size, with the two integers of an array file.

@@ -1,14 +1,31 @@
 #include <cstdio>
 #include <cstring>
 
-#include "io/blank.h"
 #include "io/mmio.h"
-#include "io/mmio_limits.h"
+#include "io/mmio_line.h"
 
 namespace {
 
 const int kWordLength = 63;  // longest banner word that is accepted
 const int kBannerWords = 5;
+
+// Reads one word, up to white space or the end of the line's text, which is
+// left unread, and keeps its first `width` characters, terminated, in `word`.
+// Returns false when the word is longer: its rest is read but not stored.
+bool readWord(FILE* f, char* word, int width) {
+    int length = 0;
+    bool whole = true;
+    for (int c = getc(f);; c = getc(f)) {
+        if (isBlank(c) || endsLineText(c)) {
+            ungetc(c, f);
+            break;
+        }
+        if (length < width) word[length++] = static_cast<char>(c);
+        else whole = false;
+    }
+    word[length] = '\0';
+    return whole;
+}
 
 // A to Z become a to z; nothing else changes.
 void lowerCase(char* word) {
@@ -20,7 +37,6 @@ void lowerCase(char* word) {
 }  // namespace
 
 int mm_read_banner(FILE* f, typecode code) {
-    char line[MM_LINE_BUFFER];
     char words[kBannerWords][kWordLength + 1];
     bool firstWordTooLong = false;
 
@@ -29,20 +45,17 @@ int mm_read_banner(FILE* f, typecode code) {
     code[2] = ' ';
     code[3] = 'G';
 
-    if (fgets(line, MM_LINE_BUFFER, f) == nullptr) return MM_EARLY_END;
-
-    // Five blank-separated words, each read with a width limit; a word that
-    // goes on past the limit is remembered as too long and its rest skipped.
-    const char* p = line;
-    for (int w = 0; w < kBannerWords; ++w) {
-        int used = 0;
-        if (sscanf(p, "%63s%n", words[w], &used) != 1) return MM_EARLY_END;
-        p += used;
-        if (*p != '\0' && !isBlankChar(*p)) {
-            if (w == 0) firstWordTooLong = true;
-            while (*p != '\0' && !isBlankChar(*p)) ++p;
-        }
+    // Five words separated by white space, each kept up to the width limit;
+    // a longer word is remembered as too long. The rest of the line, however
+    // long, is read past, so that the stream stands at the start of the next.
+    int found = 0;
+    while (found < kBannerWords && !endsLineText(peekAfterBlanks(f, false))) {
+        bool whole = readWord(f, words[found], kWordLength);
+        if (found == 0 && !whole) firstWordTooLong = true;
+        ++found;
     }
+    skipRestOfLine(f);
+    if (found < kBannerWords) return MM_EARLY_END;
 
     for (int w = 1; w < kBannerWords; ++w) lowerCase(words[w]);
 

@@ -9,10 +9,6 @@
 
 #include "matrix/memory_room.h"
 
-// Line buffer of the banner, comment and size lines: 1024 characters of text
-// and the terminator. A longer line is read in pieces of 1024 characters.
-const int MM_LINE_BUFFER = 1025;
-
 // Number of bytes between the stream's position and the end of the file, or
 // -1 when that is unknown (not a regular file, e.g. a pipe or a memory stream).
 long bytesLeftInFile(FILE* f);

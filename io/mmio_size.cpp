@@ -1,40 +1,75 @@
+#include <climits>
 #include <cstdio>
 
 #include "io/mmio.h"
 #include "io/mmio_limits.h"
+#include "io/mmio_line.h"
 
 namespace {
 
-// Skips comment lines (first character '%') and reads `count` (2 or 3)
-// integers: from the first other line when it holds them all, else from the
-// text after that line, across line ends. Text there that is not an integer
-// ends the search with MM_EARLY_END, as does the end of the input: no number
-// of further scans could get past it. So does an integer read on the way
-// that does not fit in an int.
-int readSizeIntegers(FILE* f, int count, int* a, int* b, int* c) {
-    char line[MM_LINE_BUFFER];
-    do {
-        if (fgets(line, MM_LINE_BUFFER, f) == nullptr) return MM_EARLY_END;
-    } while (line[0] == '%');
+enum class Scan { Integer, NotInteger, BeyondInt };
 
-    long long v[3] = {0, 0, 0};
-    int found = (count == 3) ? sscanf(line, "%lld %lld %lld", &v[0], &v[1], &v[2])
-                             : sscanf(line, "%lld %lld", &v[0], &v[1]);
-    for (int k = 0; k < found; ++k) {
-        if (!fitsInt(v[k])) return MM_EARLY_END;
+// Reads an integer as "%lld" does once the white space before it is read:
+// an optional sign and at least one digit. The character after it is left
+// unread. A number of any length is read; one outside the int range gives
+// BeyondInt.
+Scan readInteger(FILE* f, int* value) {
+    int c = getc(f);
+    bool negative = (c == '-');
+    if (c == '+' || c == '-') c = getc(f);
+    if (c < '0' || c > '9') {
+        ungetc(c, f);
+        return Scan::NotInteger;
     }
-    if (found != count) {
-        v[0] = v[1] = v[2] = 0;
-        found = (count == 3) ? fscanf(f, "%lld %lld %lld", &v[0], &v[1], &v[2])
-                             : fscanf(f, "%lld %lld", &v[0], &v[1]);
-        if (found != count) return MM_EARLY_END;
-        for (int k = 0; k < count; ++k) {
-            if (!fitsInt(v[k])) return MM_EARLY_END;
+    // The magnitude stops growing once it is beyond every int, so that it
+    // cannot overflow however many digits follow.
+    long long magnitude = 0;
+    for (; c >= '0' && c <= '9'; c = getc(f)) {
+        if (magnitude <= INT_MAX + 1LL) magnitude = magnitude * 10 + (c - '0');
+    }
+    ungetc(c, f);
+    long long v = negative ? -magnitude : magnitude;
+    if (!fitsInt(v)) return Scan::BeyondInt;
+    *value = static_cast<int>(v);
+    return Scan::Integer;
+}
+
+// Skips comment lines (first character '%') and reads `count` (2 or 3)
+// integers into `out`, which is written only on success. They are read from
+// the first other line, whose text after the last of them is ignored (the
+// stream then stands at the start of the next line). When that line ends
+// after fewer integers, those are kept and the missing ones are read from
+// the text after it, across line ends (the stream then stands just after
+// the last integer); a line that does not start with an integer holds none
+// and is passed over whole. MM_EARLY_END for other text after some but not
+// all of the integers on that line, for text other than white space and
+// integers where the missing ones are read, for the end of the input before
+// all are read, and for an integer that does not fit in an int.
+int readSizeIntegers(FILE* f, int count, int* out) {
+    int c;
+    while ((c = getc(f)) == '%') skipRestOfLine(f);
+    if (c == EOF) return MM_EARLY_END;
+    ungetc(c, f);
+
+    int v[3] = {0, 0, 0};
+    int found = 0;
+    while (found < count && !endsLineText(peekAfterBlanks(f, false))) {
+        Scan s = readInteger(f, &v[found]);
+        if (s == Scan::BeyondInt) return MM_EARLY_END;
+        if (s == Scan::NotInteger) {
+            if (found > 0) return MM_EARLY_END;
+            break;
         }
+        ++found;
     }
-    *a = static_cast<int>(v[0]);
-    *b = static_cast<int>(v[1]);
-    if (count == 3) *c = static_cast<int>(v[2]);
+    // The rest of the line is not used: text after the last integer, white
+    // space, or the whole of a line that holds no integer.
+    skipRestOfLine(f);
+    for (; found < count; ++found) {
+        peekAfterBlanks(f, true);
+        if (readInteger(f, &v[found]) != Scan::Integer) return MM_EARLY_END;
+    }
+    for (int k = 0; k < count; ++k) out[k] = v[k];
     return MM_SUCCESS;
 }
 
@@ -44,11 +79,24 @@ int mm_read_mtx_crd_size(FILE* f, int* rows, int* cols, int* entries) {
     *rows = 0;
     *cols = 0;
     *entries = 0;
-    return readSizeIntegers(f, 3, rows, cols, entries);
+    int v[3];
+    int result = readSizeIntegers(f, 3, v);
+    if (result == MM_SUCCESS) {
+        *rows = v[0];
+        *cols = v[1];
+        *entries = v[2];
+    }
+    return result;
 }
 
 int mm_read_mtx_array_size(FILE* f, int* rows, int* cols) {
     *rows = 0;
     *cols = 0;
-    return readSizeIntegers(f, 2, rows, cols, nullptr);
+    int v[2];
+    int result = readSizeIntegers(f, 2, v);
+    if (result == MM_SUCCESS) {
+        *rows = v[0];
+        *cols = v[1];
+    }
+    return result;
 }

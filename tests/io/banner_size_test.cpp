@@ -73,16 +73,16 @@ const HeaderCase kHeaderCases[] = {
     {"TextAfterThirdSizeInteger", std::string(kRealGeneral) + "3 3 0 and more\n", 0, "MCRG", 0, 3, 3, 0, true},
     {"BlankThenPercentIsNoComment", std::string(kRealGeneral) + " % not a comment\n4 4 0\n", 0, "MCRG", 0, 4, 4, 0,
      true},
-    // The integers of an incomplete size line are not kept: all three come
-    // from the text after it.
-    {"SizeLineWithTwoIntegers", std::string(kRealGeneral) + "3 3\n0\n", 0, "MCRG", 12, 0, 0, 0, false},
-    {"SizeLineWithTwoIntegersThenThree", std::string(kRealGeneral) + "9 9\n2 2 0\n", 0, "MCRG", 0, 2, 2, 0, true},
+    // The integers of an incomplete size line are kept: only the missing
+    // ones come from the text after it.
+    {"SizeLineWithTwoIntegers", std::string(kRealGeneral) + "3 3\n0\n", 0, "MCRG", 0, 3, 3, 0, true},
+    {"SizeLineWithTwoIntegersThenThree", std::string(kRealGeneral) + "9 9\n2 2 0\n", 0, "MCRG", 0, 9, 9, 2, false},
     {"WordWhereSizeExpected", std::string(kRealGeneral) + "rows cols entries\n", 0, "MCRG", 12, 0, 0, 0, false},
     {"WordAfterBlankLine", std::string(kRealGeneral) + "\nsize 3 3 0\n", 0, "MCRG", 12, 0, 0, 0, false},
     {"CommentAfterBlankLine", std::string(kRealGeneral) + "\n% late\n3 3 0\n", 0, "MCRG", 12, 0, 0, 0, false},
     {"LoneSignWhereSizeExpected", std::string(kRealGeneral) + "\n3 - 4 5 0\n", 0, "MCRG", 12, 0, 0, 0, false},
-    // A line longer than the 1024-character buffer is read in pieces, and
-    // the rest of the banner counts as a line of its own.
+    // The banner line is read whole, however long: the text after its fifth
+    // word is ignored.
     {"BannerLongerThanLineBuffer",
      std::string("%%MatrixMarket matrix coordinate real general ") + std::string(1100, 'x') + "\n2 2 0\n", 0, "MCRG", 0,
      2, 2, 0, true},
@@ -159,11 +159,13 @@ INSTANTIATE_TEST_SUITE_P(Headers, HeaderTest, ::testing::ValuesIn(kHeaderCases),
 TEST(SizeReader, LeavesStreamAtTheFirstEntry) {
     struct Case {
         const char* name;
-        const char* afterBanner;
+        std::string afterBanner;
         int next;
     } cases[] = {
         {"whole line", "3 3 1 99\n7 8 9\n", 7},
+        {"whole long line", "3 3 1" + std::string(3000, ' ') + "99\n7 8 9\n", 7},
         {"across lines", "\n3\n3\n1 7 8 9\n", 7},
+        {"first line incomplete", "3 3\n1 7 8 9\n", 7},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -186,13 +188,21 @@ TEST(SizeReader, LeavesStreamAtTheFirstEntry) {
 TEST(SizeReader, ArraySizeReadsTwoIntegers) {
     struct Case {
         const char* name;
-        const char* afterBanner;
+        std::string afterBanner;
         int result, rows, cols;
     } cases[] = {
-        {"one line", "% c\n4 5\n1.0\n", 0, 4, 5},   {"across lines", "\n4\n5\n", 0, 4, 5},
-        {"comments only", "% c\n", 12, 0, 0},       {"only one integer", "\n4\n", 12, 0, 0},
-        {"text", "\nfour five\n", 12, 0, 0},        {"int limits", "2147483647 -2147483648\n", 0, INT_MAX, INT_MIN},
-        {"beyond int", "4294967300 5\n", 12, 0, 0}, {"beyond int across lines", "\n4\n-4294967295\n", 12, 0, 0},
+        {"one line", "% c\n4 5\n1.0\n", 0, 4, 5},
+        {"across lines", "\n4\n5\n", 0, 4, 5},
+        {"comments only", "% c\n", 12, 0, 0},
+        {"only one integer", "\n4\n", 12, 0, 0},
+        {"text", "\nfour five\n", 12, 0, 0},
+        {"int limits", "2147483647 -2147483648\n", 0, INT_MAX, INT_MIN},
+        {"beyond int", "4294967300 5\n", 12, 0, 0},
+        {"beyond int across lines", "\n4\n-4294967295\n", 12, 0, 0},
+        {"first line holds one", "4\n5\n", 0, 4, 5},
+        {"one then text", "4 x\n5\n", 12, 0, 0},
+        {"long comment and long tail", "%" + std::string(3000, '9') + "\n4 5" + std::string(3000, ' ') + "x\n", 0, 4,
+         5},
     };
     TempDir dir;
     for (const Case& c : cases) {

@@ -1,0 +1,43 @@
+#ifndef TOBRIN_IO_MMIO_LINE_H
+#define TOBRIN_IO_MMIO_LINE_H
+
+// Reading of the banner, comment and size lines (internal to io/). These
+// lines are read character by character, so that a line of any length is
+// read whole and the part of it that is not used is passed over without
+// being stored.
+
+#include <cstdio>
+
+#include "io/blank.h"
+
+// True for what ends the text of a line: its newline, the end of the input,
+// or a NUL character (text after a NUL on the same line is not used).
+inline bool endsLineText(int c) {
+    return c == '\n' || c == EOF || c == '\0';
+}
+
+// True for a white-space character; false for EOF.
+inline bool isBlank(int c) {
+    return c != EOF && isBlankChar(static_cast<char>(c));
+}
+
+// Reads past white space, newlines included only when `acrossLines` is set,
+// and returns the character after it, left unread (EOF at the end).
+inline int peekAfterBlanks(FILE* f, bool acrossLines) {
+    int c;
+    do {
+        c = getc(f);
+    } while (isBlank(c) && (acrossLines || c != '\n'));
+    ungetc(c, f);
+    return c;
+}
+
+// Reads up to and including the next newline, or to the end of the input.
+inline void skipRestOfLine(FILE* f) {
+    int c;
+    do {
+        c = getc(f);
+    } while (c != '\n' && c != EOF);
+}
+
+#endif
