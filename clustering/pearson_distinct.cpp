@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "clustering/clustering.h"
 
@@ -41,9 +43,8 @@ int groupByBits(int m, int length, double** vectors, int* groupOf, int* first) {
     // Open addressing over a power-of-two table at most half full.
     std::size_t slots = 2;
     while (slots < 2 * static_cast<std::size_t>(m)) slots *= 2;
-    int* table = new int[slots];  // group number + 1, 0 for a free slot
-    std::uint64_t* groupHash = new std::uint64_t[m > 0 ? m : 1];
-    for (std::size_t s = 0; s < slots; s++) table[s] = 0;
+    std::vector<int> table(slots, 0);  // group number + 1, 0 for a free slot
+    std::vector<std::uint64_t> groupHash(m > 0 ? m : 1);
 
     int groups = 0;
     for (int i = 0; i < m; i++) {
@@ -66,42 +67,38 @@ int groupByBits(int m, int length, double** vectors, int* groupOf, int* first) {
         }
         groupOf[i] = found;
     }
-
-    delete[] groupHash;
-    delete[] table;
     return groups;
 }
 
 }  // namespace
 
 PairwiseMatrix* buildNormalizedPearsonMatrixDistinct(int m, int length, double** vectors) {
-    PairwiseMatrix* result = new PairwiseMatrix(m);
-    Matrix* S = result;
+    // The result and the work arrays are held by owners, so that running out
+    // of memory part way leaves nothing behind.
+    std::unique_ptr<PairwiseMatrix> result(new PairwiseMatrix(m));
+    Matrix* S = result.get();
     if (m <= 0) {
-        return result;
+        return result.release();
     }
 
-    int* groupOf = new int[m];
-    int* first = new int[m];
-    int groups = groupByBits(m, length, vectors, groupOf, first);
+    std::vector<int> groupOf(m);
+    std::vector<int> first(m);
+    int groups = groupByBits(m, length, vectors, groupOf.data(), first.data());
 
     // The positions of each group, ascending: members[start[g] .. start[g+1]-1].
-    int* start = new int[groups + 1];
-    int* members = new int[m];
-    for (int g = 0; g <= groups; g++) start[g] = 0;
+    std::vector<int> start(groups + 1, 0);
+    std::vector<int> members(m);
     for (int i = 0; i < m; i++) start[groupOf[i] + 1]++;
     for (int g = 0; g < groups; g++) start[g + 1] += start[g];
-    int* fillAt = new int[groups];
-    for (int g = 0; g < groups; g++) fillAt[g] = start[g];
+    std::vector<int> fillAt(start.begin(), start.end() - 1);
     for (int i = 0; i < m; i++) members[fillAt[groupOf[i]]++] = i;
-    delete[] fillAt;
 
     // The diagonal is 1.0 by definition.
     for (int i = 0; i < m; i++) S->set(i, i, 1.0);
 
     for (int a = 0; a < groups; a++) {
         double* x = vectors[first[a]];
-        const int* inA = members + start[a];
+        const int* inA = members.data() + start[a];
         int countA = start[a + 1] - start[a];
 
         // Copies of one vector: their correlation is computed like any other.
@@ -114,7 +111,7 @@ PairwiseMatrix* buildNormalizedPearsonMatrixDistinct(int m, int length, double**
 
         for (int b = a + 1; b < groups; b++) {
             double* y = vectors[first[b]];
-            const int* inB = members + start[b];
+            const int* inB = members.data() + start[b];
             int countB = start[b + 1] - start[b];
             // Group a's first position precedes group b's, so a-then-b is the
             // plain loop's order for that pair; b-then-a differs only in a NaN.
@@ -134,9 +131,5 @@ PairwiseMatrix* buildNormalizedPearsonMatrixDistinct(int m, int length, double**
         }
     }
 
-    delete[] members;
-    delete[] start;
-    delete[] first;
-    delete[] groupOf;
-    return result;
+    return result.release();
 }

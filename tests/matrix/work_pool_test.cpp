@@ -1,12 +1,15 @@
 // The work pool: every index of a loop or a set of jobs runs exactly once,
-// jobs run their own loops while other threads help, and a pool of any size
-// (one thread included) does all the work before returning.
+// jobs run their own loops while other threads help, a pool of any size
+// (one thread included) does all the work before returning, and sleeping
+// helpers wake up for each new loop.
 
 #include "matrix/work_pool.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -74,6 +77,42 @@ TEST(WorkPoolSharing, IdleThreadsHelpARunningJob) {
         }
     });
     EXPECT_GE(seen.size(), 2u);
+}
+
+// A new loop or set of jobs wakes the sleeping helper: on a pool of two the
+// caller takes index 0, which waits for index 1 to start, and only the helper
+// can start it meanwhile. A helper left asleep shows as index 0 giving up
+// after a few seconds (the caller then runs index 1 itself, so nothing
+// hangs). The pause before each loop lets the helper fall asleep (after its
+// start, or after the previous loop's end woke it): it makes a missing
+// wake-up show and cannot make the test fail by itself.
+TEST(WorkPoolSharing, ANewLoopWakesTheSleepingHelper) {
+    WorkPool pool(2);
+    if (pool.threads() < 2) GTEST_SKIP() << "no helper thread could be started";
+    for (bool jobs : {false, true}) {
+        for (int round = 0; round < 2; round++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::mutex lock;
+            std::condition_variable started;
+            bool secondStarted = false;
+            bool firstSawSecond = false;
+            auto body = [&](int i) {
+                std::unique_lock<std::mutex> guard(lock);
+                if (i == 1) {
+                    secondStarted = true;
+                    started.notify_all();
+                } else {
+                    firstSawSecond = started.wait_for(guard, std::chrono::seconds(5), [&] { return secondStarted; });
+                }
+            };
+            if (jobs) {
+                pool.runJobs(2, body);
+            } else {
+                pool.forEach(2, body);
+            }
+            EXPECT_TRUE(firstSawSecond) << (jobs ? "runJobs" : "forEach") << ", round " << round;
+        }
+    }
 }
 
 }  // namespace
