@@ -22,6 +22,13 @@ int checkOptionValues(const struct tobrin_args_info* args_info);
 // range. Returns true when the matrix was rescaled.
 bool makeNonNegative(Matrix* matrix, double min, double max);
 
+// Whether a matrix whose smallest and largest values are min and max (both
+// finite) can be clustered without the arithmetic overflowing. A matrix
+// with min below 0.0 is rescaled into [0, 1] first and needs a finite
+// max - min; any other matrix is clustered as it stands and needs max at
+// most 1e70.
+bool valuesFitClustering(double min, double max);
+
 // What became of one input.
 enum FileResult {
     FILE_DONE,
