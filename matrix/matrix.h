@@ -180,8 +180,8 @@ double matrixMin(Matrix* m);
 double matrixMax(Matrix* m);
 // Every stored cell x becomes (x + 1.0) * 0.5, once.
 void normalizeZeroOne(Matrix* m);
-// Every stored cell x becomes (x - min) / (max - min), once; unchanged when
-// max equals min.
+// Every stored cell x becomes (x - min) / (max - min), once; every stored
+// cell becomes 0.0 when max equals min.
 void normalizeMinMax(Matrix* m);
 bool isSymmetric(Matrix* m);
 // False when some element is NaN or infinite.

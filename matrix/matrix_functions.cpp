@@ -68,13 +68,13 @@ void normalizeMinMaxGeneric(Matrix* m) {
     double min = matrixMinGeneric(m);
     double max = matrixMaxGeneric(m);
     double range = max - min;
-    if (range == 0.0) {
-        return;
-    }
+    // When every value is equal, all of them are the lowest, which goes to
+    // 0.0 as in every other rescaling.
+    bool allEqual = range == 0.0;
     bool shared = isShared(m);
     for (int i = 0; i < m->rows; i++) {
         for (int j = firstColumn(shared, i); j < m->cols; j++) {
-            m->set(i, j, (m->get(i, j) - min) / range);
+            m->set(i, j, allEqual ? 0.0 : (m->get(i, j) - min) / range);
         }
     }
 }

@@ -95,16 +95,28 @@ double sparseExtreme(const CompRowMatrix* m, bool shared, bool lower) {
 // reaches, once: the pass over a shared-cell matrix visits only positions
 // with i <= j, and a cell's new value depends on nothing but its old one, so
 // the order of the visits does not matter.
-void transformReachedCells(CompRowMatrix* m, bool shared, bool zeroOne, double min, double range) {
+enum class CellMap {
+    ZeroOne,  // (x + 1.0) * 0.5
+    MinMax,   // (x - min) / range
+    Zero,     // 0.0
+};
+
+void transformReachedCells(CompRowMatrix* m, bool shared, CellMap map, double min, double range) {
     for (int r = 0; r < m->rows; r++) {
         for (int p = m->rowptr[r]; p < m->rowptr[r + 1]; p++) {
             if (!reachedAtOwnPosition(m, shared, r, m->colind[p])) {
                 continue;
             }
-            if (zeroOne) {
-                m->values[p] = (m->values[p] + 1.0) * 0.5;
-            } else {
-                m->values[p] = (m->values[p] - min) / range;
+            switch (map) {
+                case CellMap::ZeroOne:
+                    m->values[p] = (m->values[p] + 1.0) * 0.5;
+                    break;
+                case CellMap::MinMax:
+                    m->values[p] = (m->values[p] - min) / range;
+                    break;
+                case CellMap::Zero:
+                    m->values[p] = 0.0;
+                    break;
             }
         }
     }
@@ -135,7 +147,7 @@ double sparseMax(const CompRowMatrix* m, bool shared) {
 }
 
 void sparseNormalizeZeroOne(CompRowMatrix* m, bool shared) {
-    transformReachedCells(m, shared, true, 0.0, 0.0);
+    transformReachedCells(m, shared, CellMap::ZeroOne, 0.0, 0.0);
 }
 
 void sparseNormalizeMinMax(CompRowMatrix* m, bool shared) {
@@ -145,10 +157,9 @@ void sparseNormalizeMinMax(CompRowMatrix* m, bool shared) {
     double min = sparseMin(m, shared);
     double max = sparseMax(m, shared);
     double range = max - min;
-    if (range == 0.0) {
-        return;
-    }
-    transformReachedCells(m, shared, false, min, range);
+    // When every value is equal, all of them are the lowest, which goes to
+    // 0.0 as in every other rescaling.
+    transformReachedCells(m, shared, range == 0.0 ? CellMap::Zero : CellMap::MinMax, min, range);
 }
 
 bool sparseIsSymmetric(const CompRowMatrix* m, bool shared) {

@@ -190,6 +190,11 @@ const NormalizeCase kNormalize[] = {
      {-3.0, -1.0, -1.0, -2.0},
      MIN_MAX,
      "Apply normalization to ensure matrix is non-negative...range=[0.00,1.00]\n"},
+    // No range to divide by: every value, the lowest, goes to 0.0.
+    {"one_value_below_minus_one",
+     {-5.0, -5.0, -5.0, -5.0},
+     MIN_MAX,
+     "Apply normalization to ensure matrix is non-negative...range=[0.00,0.00]\n"},
 };
 
 class NonNegative : public testing::TestWithParam<NormalizeCase> {};
@@ -214,7 +219,7 @@ TEST_P(NonNegative, ChoosesTheRescaling) {
         if (c.expected == ZERO_ONE) {
             want = (x + 1.0) * 0.5;
         } else if (c.expected == MIN_MAX) {
-            want = (x - min) / (max - min);
+            want = max == min ? 0.0 : (x - min) / (max - min);
         }
         EXPECT_EQ(m.data[e], want) << "element " << e;
     }

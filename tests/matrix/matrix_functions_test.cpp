@@ -156,12 +156,33 @@ TEST(NormalizationTest, MinMaxUsesTheExtremesTakenBeforeThePass) {
     for (int p = 0; p < 6; p++) EXPECT_EQ(m.get(p / 3, p % 3), (v[p] - -2.0) / 12.0);
 }
 
-TEST(NormalizationTest, NothingChangesWithoutARangeOrWithoutElements) {
-    DenseMatrix flat(2, 2);
-    flat.fill(-0.5);
-    normalizeMinMax(&flat);
-    EXPECT_EQ(toRowMajor(flat), std::vector<double>(4, -0.5));
+// With every value equal there is no range to divide by: every stored value,
+// the lowest, goes to 0.0 (+0.0, also from -0.0), in every storage class.
+TEST(NormalizationTest, MinMaxOfEqualValuesGivesZeros) {
+    const SymmetricCase cases[] = {
+        {"all -5", 3, {{0, 0, -5.0}, {0, 1, -5.0}, {0, 2, -5.0}, {1, 1, -5.0}, {1, 2, -5.0}, {2, 2, -5.0}}},
+        {"all -1e200",
+         3,
+         {{0, 0, -1e200}, {0, 1, -1e200}, {0, 2, -1e200}, {1, 1, -1e200}, {1, 2, -1e200}, {2, 2, -1e200}}},
+        {"all 0.5", 2, {{0, 0, 0.5}, {0, 1, 0.5}, {1, 1, 0.5}}},
+        // Absent cells read 0.0, so only stored zeros leave no range.
+        {"stored negative zeros", 3, {{0, 1, -0.0}, {2, 2, -0.0}}},
+    };
+    for (const SymmetricCase& c : cases) {
+        FourStorages s(c.n, c.upper);
+        Matrix* all[] = {s.symm.get(), s.general.get(), s.dense.get(), s.packed.get()};
+        const char* classes[] = {"symm", "general", "dense", "packed"};
+        for (int k = 0; k < 4; k++) {
+            normalizeMinMax(all[k]);
+            for (double x : toRowMajor(*all[k])) {
+                EXPECT_EQ(x, 0.0) << c.name << ", " << classes[k];
+                EXPECT_FALSE(std::signbit(x)) << c.name << ", " << classes[k];
+            }
+        }
+    }
+}
 
+TEST(NormalizationTest, NothingChangesWithoutElements) {
     const int shapes[][2] = {{0, 0}, {0, 3}, {3, 0}};
     for (const auto& sh : shapes) {
         RecordingMatrix m(sh[0], sh[1]);
