@@ -22,7 +22,7 @@ void buildEnsembleMember(Matrix* similarity, int n, int k, int maxIterations, do
     }
 }
 
-void clusterEnsembleNMFWith(const EnsembleSettings& settings, Matrix* similarity, char** ids,
+bool clusterEnsembleNMFWith(const EnsembleSettings& settings, Matrix* similarity, char** ids,
                             int members, int kMin, int kMax, int maxIterations, double beta,
                             OutputFile* output, int maxLeaves) {
     std::unique_ptr<Matrix> input(similarity);
@@ -66,15 +66,17 @@ void clusterEnsembleNMFWith(const EnsembleSettings& settings, Matrix* similarity
     printf("Applying min-max clustering to %d meta-clusters...\n", m);
     auto writer = std::make_unique<MinMaxWriter>(ids, n, basis.vectors(), output, maxLeaves);
     writer->findClusters(meta.get(), 1);
+    bool finite = writer->valuesFinite();
     // The meta-similarity goes before the writer, then the vectors.
     meta.reset();
     writer.reset();
+    return finite;
 }
 
-void clusterEnsembleNMF(Matrix* similarity, char** ids, int members, int kMin, int kMax,
+bool clusterEnsembleNMF(Matrix* similarity, char** ids, int members, int kMin, int kMax,
                         int maxIterations, double beta, OutputFile* output, int maxLeaves) {
-    clusterEnsembleNMFWith(fastEnsembleSettings(), similarity, ids, members, kMin, kMax,
-                           maxIterations, beta, output, maxLeaves);
+    return clusterEnsembleNMFWith(fastEnsembleSettings(), similarity, ids, members, kMin, kMax,
+                                  maxIterations, beta, output, maxLeaves);
 }
 
 double clusterEnsembleLeastMemoryNeed(int n, int members, int kMin) {

@@ -87,7 +87,7 @@ double ensembleMemoryNeed(const EnsembleSettings& settings, int n, int members, 
 double ensembleLeastMemoryNeed(const EnsembleSettings& settings, int n, int members, int kMin);
 
 // clusterEnsembleNMF with the given settings.
-void clusterEnsembleNMFWith(const EnsembleSettings& settings, Matrix* similarity, char** ids,
+bool clusterEnsembleNMFWith(const EnsembleSettings& settings, Matrix* similarity, char** ids,
                             int members, int kMin, int kMax, int maxIterations, double beta,
                             OutputFile* output, int maxLeaves);
 

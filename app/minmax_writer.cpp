@@ -1,5 +1,6 @@
 #include "app/minmax_writer.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "app/fixed3.h"
@@ -24,7 +25,8 @@ MinMaxWriter::MinMaxWriter(char** ids, int numObjects, double** vectors, OutputF
       maxLeaves(maxLeaves),
       nextNode(0),
       pending(kChunkBytes),
-      pendingLength(0) {}
+      pendingLength(0),
+      sawNonFinite(false) {}
 
 MinMaxWriter::~MinMaxWriter() = default;
 
@@ -44,9 +46,13 @@ void MinMaxWriter::findClusters(Matrix* W, int minClusters) {
 
     MinMaxClusterer::findClusters(W, minClusters);
 
-    // The file takes its final name only when every byte reached it.
+    // The file takes its final name only when every byte reached it and
+    // every number in it is finite; a tree holding NaN or an infinity is
+    // never put in place of an older one.
     file = nullptr;
-    if (output->finish()) {
+    if (sawNonFinite) {
+        output->discard();
+    } else if (output->finish()) {
         printf("Wrote soft hierarchy to file %s\n", output->name());
     } else {
         printf("Cannot write output file: '%s'\n", output->name());
@@ -80,6 +86,7 @@ void MinMaxWriter::appendChar(char c) {
 }
 
 void MinMaxWriter::appendNumber(double x) {
+    if (!std::isfinite(x)) sawNonFinite = true;
     pendingLength += static_cast<size_t>(formatFixed3(x, room(kFixed3BufferSize)));
 }
 

@@ -30,7 +30,13 @@ public:
 
     // Writes the header, runs the agglomeration down to minClusters clusters,
     // finishes the output file and reports the result on standard output.
+    // When a similarity, share or membership is not finite, the output file
+    // is discarded instead, with nothing reported: see valuesFinite().
     void findClusters(Matrix* W, int minClusters) override;
+
+    // False when findClusters met a value to write that is NaN or infinite
+    // and therefore discarded the output file.
+    bool valuesFinite() const { return !sawNonFinite; }
 
 protected:
     // One agglomeration step: writes the leaf block when it is due, carries
@@ -46,7 +52,7 @@ private:
     // text goes to the file first when the buffer cannot take them.
     char* room(size_t bytes);
     void appendChar(char c);
-    // x as "%.3f" prints it.
+    // x as "%.3f" prints it; a value that is not finite is noted.
     void appendNumber(double x);
     // Hands the pending text to the stream in one fwrite.
     void writePending();
@@ -65,6 +71,8 @@ private:
     // The current line, or a large chunk of it, before it goes to the file.
     std::vector<char> pending;
     size_t pendingLength;
+    // Whether a number to write was NaN or infinite.
+    bool sawNonFinite;
 
     MinMaxWriter(const MinMaxWriter&) = delete;
     MinMaxWriter& operator=(const MinMaxWriter&) = delete;

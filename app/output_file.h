@@ -41,10 +41,11 @@ public:
     bool finish();
     // Whether finish() succeeded.
     bool finished() const { return finished_; }
-
-private:
+    // Closes the stream and removes the temporary file without renaming it;
+    // the final name is untouched. The destructor does the same.
     void discard();
 
+private:
     std::string finalName_;
     std::string tempName_;
     FILE* stream_ = nullptr;

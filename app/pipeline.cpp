@@ -143,7 +143,8 @@ bool makeNonNegative(Matrix* matrix, double min, double max) {
     return true;
 }
 
-FileResult processFile(const char* path, const struct tobrin_args_info* args_info) {
+FileResult processFile(const char* path, const struct tobrin_args_info* args_info,
+                       EnsembleRunner runEnsemble) {
     printf("Processing file %s...\n", path);
 
     std::unique_ptr<Matrix> matrix(readSparseMatrix(path));
@@ -208,8 +209,12 @@ FileResult processFile(const char* path, const struct tobrin_args_info* args_inf
     }
     // The ensemble takes over the matrix and deletes it, also when it runs
     // out of memory.
-    clusterEnsembleNMF(matrix.release(), ids.get(), args_info->members_arg, args_info->kmin_arg,
-                       args_info->kmax_arg, args_info->iters_arg, args_info->beta_arg, &output,
-                       args_info->maxleaves_arg);
+    bool finite = runEnsemble(matrix.release(), ids.get(), args_info->members_arg,
+                              args_info->kmin_arg, args_info->kmax_arg, args_info->iters_arg,
+                              args_info->beta_arg, &output, args_info->maxleaves_arg);
+    if (!finite) {
+        fprintf(stderr, "Clustering of %s gave values that are not finite. Aborting.\n", path);
+        return FILE_ABORT;
+    }
     return output.finished() ? FILE_DONE : FILE_OUTPUT_FAILED;
 }

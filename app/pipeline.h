@@ -1,6 +1,7 @@
 #ifndef TOBRIN_APP_PIPELINE_H
 #define TOBRIN_APP_PIPELINE_H
 
+#include "app/tobrin.h"
 #include "app/tobrinargs.h"
 #include "matrix/matrix.h"
 
@@ -39,12 +40,19 @@ enum FileResult {
     FILE_OUTPUT_FAILED,
 };
 
+// What builds the ensemble and writes its tree, as clusterEnsembleNMF does.
+using EnsembleRunner = bool (*)(Matrix* similarity, char** ids, int members, int kMin, int kMax,
+                                int maxIterations, double beta, OutputFile* output, int maxLeaves);
+
 // Runs one input file from loading to the written soft hierarchy: loading,
 // checks, normalisation, identifiers, output name and file, then the
-// ensemble. Reports on standard output and standard error as it goes. Throws
+// ensemble (runEnsemble; tests put their own). Reports on standard output and
+// standard error as it goes. A tree that would hold a value that is not
+// finite is not written, and the input is refused (FILE_ABORT). Throws
 // std::bad_alloc when memory runs out, or as soon as n is known when the run
 // could not fit even with every member at --kmin, having released what it
 // made.
-FileResult processFile(const char* path, const struct tobrin_args_info* args_info);
+FileResult processFile(const char* path, const struct tobrin_args_info* args_info,
+                       EnsembleRunner runEnsemble = clusterEnsembleNMF);
 
 #endif

@@ -13,8 +13,10 @@
 // the processors available; the result does not depend on their number.
 // When memory runs out, or the work would not fit (a count of basis vectors
 // beyond what an int holds counts as such), everything made here is
-// released, the matrix included, and std::bad_alloc is thrown.
-void clusterEnsembleNMF(Matrix* similarity, char** ids, int members, int kMin, int kMax,
+// released, the matrix included, and std::bad_alloc is thrown. Returns false
+// when a similarity, share or membership of the tree is NaN or infinite:
+// then nothing is written under the output's name (MinMaxWriter).
+bool clusterEnsembleNMF(Matrix* similarity, char** ids, int members, int kMin, int kMax,
                         int maxIterations, double beta, OutputFile* output, int maxLeaves);
 
 // Bytes that clusterEnsembleNMF needs at least besides its input matrix, of

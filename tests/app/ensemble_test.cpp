@@ -1,7 +1,8 @@
 // Ensemble generation: one member's basis vectors, the progress output of a
-// whole call, the order in which members contribute their vectors, and a
-// call whose output file cannot be created.
+// whole call, the order in which members contribute their vectors, a call
+// whose output file cannot be created, and one whose tree would not be finite.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ SymmCompRowMatrix* makeSymmetric(int n, double (*value)(int i, int j)) {
 
 double graded(int i, int j) {
     return i == j ? 1.0 : 0.1 + 0.037 * ((i * 7 + j * 3) % 11);
+}
+
+// graded, with a NaN between objects 1 and 2.
+double gradedWithNaN(int i, int j) {
+    return i == 1 && j == 2 ? NAN : graded(i, j);
 }
 
 // Two groups, objects 0-2 and 3-5: strong, uneven similarity inside a group,
@@ -151,8 +157,9 @@ TEST_P(EnsembleProgress, PrintsStepsAndDots) {
     OutputFile output(outName.data());
     ASSERT_TRUE(output.create());
     testing::internal::CaptureStdout();
-    clusterEnsembleNMF(makeSymmetric(4, graded), ids, c.members, 2, 2, 0, 0.5, &output, 100);
+    bool finite = clusterEnsembleNMF(makeSymmetric(4, graded), ids, c.members, 2, 2, 0, 0.5, &output, 100);
     std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(finite);
 
     int m = 2 * c.members;
     std::string expected =
@@ -270,6 +277,30 @@ TEST(EnsembleOutputFailure, ReportsAndReturns) {
     EXPECT_EQ(printed.substr(printed.size() - tail.size()), tail);
     EXPECT_EQ(printed.find("Time(sec)"), std::string::npos);
     EXPECT_FALSE(output.finished());
+}
+
+// A clustering whose tree would hold NaN (here from a NaN in the matrix,
+// which the per-file run refuses before it gets here) says so; its tree is
+// not written and an older file of the same name is kept.
+TEST(EnsembleNonFinite, ReportedAndTreeNotWritten) {
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::string out = dir.file("ens.tree");
+    testsupport::writeFile(out, "an older tree\n");
+    char idText[4][3] = {"o1", "o2", "o3", "o4"};
+    char* ids[4] = {idText[0], idText[1], idText[2], idText[3]};
+    OutputFile output(out.c_str());
+    ASSERT_TRUE(output.create());
+
+    testing::internal::CaptureStdout();
+    bool finite = clusterEnsembleNMF(makeSymmetric(4, gradedWithNaN), ids, 2, 2, 2, 5, 0.5, &output, 100);
+    std::string printed = testing::internal::GetCapturedStdout();
+
+    EXPECT_FALSE(finite);
+    EXPECT_FALSE(output.finished());
+    EXPECT_EQ(printed.find("Wrote soft hierarchy"), std::string::npos) << printed;
+    EXPECT_EQ(testsupport::readWholeFile(out), "an older tree\n");
+    EXPECT_EQ(testsupport::listDirectory(dir.path()), std::vector<std::string>{"ens.tree"});
 }
 
 }  // namespace

@@ -74,6 +74,12 @@ WriterInput workedExample() {
     return WriterInput(3, {{0, 1, 0.9}, {0, 2, 0.1}, {1, 2, 0.2}}, {"p", "q"}, {{0.2, 0.8}, {0.4, 0.6}, {1.0, 0.0}});
 }
 
+// The worked example's three items with other basis vectors, and another
+// similarity between items 0 and 2.
+WriterInput workedExampleWith(const std::vector<std::vector<double>>& vectors, double w02 = 0.1) {
+    return WriterInput(3, {{0, 1, 0.9}, {0, 2, w02}, {1, 2, 0.2}}, {"p", "q"}, vectors);
+}
+
 // Four items that merge as (0,1), (2,3), then (0,2); the identifiers carry
 // quote characters that must come out unchanged.
 WriterInput fourItems() {
@@ -346,6 +352,75 @@ TEST(WriterWriteFailure, FailedWriteKeepsTheOlderFileAndLeavesNothing) {
         ASSERT_TRUE(testsupport::readWholeFile(path, &kept));
         EXPECT_EQ(kept, "an older tree\n");
         EXPECT_EQ(testsupport::listDirectory(dir.path()), std::vector<std::string>{"full.tree"});
+    }
+}
+
+// A similarity, share or membership that is NaN or infinite: the tree is
+// not put in place and nothing is reported, an older file of the same name
+// is kept and nothing is left beside it. Only numbers that would be written
+// count: a file of the header line alone is written.
+TEST(WriterNonFinite, TreeNotWrittenAndOlderFileKept) {
+    struct Case {
+        const char* name;
+        WriterInput (*input)();
+        int maxLeaves;
+        bool written;
+    };
+    const Case cases[] = {
+        {"nan_in_a_basis_vector",
+         [] {
+             return workedExampleWith({{0.2, 0.8}, {0.4, NAN}, {1.0, 0.0}});
+         },
+         100, false},
+        {"infinity_in_a_basis_vector",
+         [] {
+             return workedExampleWith({{0.2, 0.8}, {0.4, 0.6}, {INFINITY, 0.0}});
+         },
+         100, false},
+        // Only the root's average similarity takes in the NaN: the last line.
+        {"nan_similarity_reaching_the_root",
+         [] {
+             return workedExampleWith({{0.2, 0.8}, {0.4, 0.6}, {1.0, 0.0}}, NAN);
+         },
+         100, false},
+        {"header_line_only",
+         [] {
+             return workedExampleWith({{0.2, 0.8}, {0.4, NAN}, {1.0, 0.0}});
+         },
+         1, true},
+        {"all_finite", workedExample, 100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_TRUE(dir.ok());
+        std::string path = dir.file("out.tree");
+        testsupport::writeFile(path, "an older tree\n");
+        WriterInput in = c.input();
+        OutputFile output(path.c_str());
+        ASSERT_TRUE(output.create());
+
+        testing::internal::CaptureStdout();
+        MinMaxWriter* writer =
+            new MinMaxWriter(in.ids.data(), in.numObjects(), in.vectors.data(), &output, c.maxLeaves);
+        writer->findClusters(&in.W, 1);
+        bool finite = writer->valuesFinite();
+        delete writer;
+        std::string printed = testing::internal::GetCapturedStdout();
+
+        EXPECT_EQ(finite, c.written);
+        EXPECT_EQ(output.finished(), c.written);
+        // Nothing beside the final name, before the output object goes.
+        EXPECT_EQ(testsupport::listDirectory(dir.path()), std::vector<std::string>{"out.tree"});
+        std::string kept = testsupport::readWholeFile(path);
+        if (c.written) {
+            EXPECT_EQ(treetest::maskTimes(printed),
+                      "Time(sec): find=T merge=T\nWrote soft hierarchy to file " + path + "\n");
+            EXPECT_NE(kept, "an older tree\n");
+        } else {
+            EXPECT_EQ(treetest::maskTimes(printed), "Time(sec): find=T merge=T\n");
+            EXPECT_EQ(kept, "an older tree\n");
+        }
     }
 }
 

@@ -1,9 +1,13 @@
 // The checks of option values before any file is read (on records the parser
-// fills), and the step that makes a loaded matrix non-negative.
+// fills), the step that makes a loaded matrix non-negative, and the refusal
+// of a clustering whose tree would not be finite.
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,6 +15,8 @@
 #include "app/pipeline.h"
 #include "app/tobrinargs.h"
 #include "tests/support/args.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
 #include "matrix/matrix.h"
 
 namespace {
@@ -244,6 +250,62 @@ TEST(NonNegativeBounds, NotANumber) {
     EXPECT_TRUE(makeNonNegative(&m, -1.5, NAN));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(m.data[0], 0.25);
+}
+
+// Stand-ins for the ensemble: both take over the matrix and write the
+// start of a tree; one then finishes the file, the other reports values that
+// are not finite and leaves it unfinished.
+bool finiteEnsemble(Matrix* similarity, char**, int, int, int, int, double, OutputFile* output, int) {
+    delete similarity;
+    fputs("objects\tx1,x2\n", output->stream());
+    output->finish();
+    return true;
+}
+
+bool nonFiniteEnsemble(Matrix* similarity, char**, int, int, int, int, double, OutputFile* output, int) {
+    delete similarity;
+    fputs("objects\tx1,x2\nleaf\tX2\tnan", output->stream());
+    return false;
+}
+
+// A clustering whose tree would hold NaN or an infinity ends the input's
+// run as a refusal: the message with the input path, and an older tree of
+// the same name kept with nothing left beside it. Run in a child process in
+// its own directory, where the output goes.
+TEST(NonFiniteTree, RefusedAndOlderTreeKept) {
+    struct Case {
+        const char* name;
+        EnsembleRunner runner;
+        FileResult result;
+        const char* err;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"not_finite", nonFiniteEnsemble, FILE_ABORT,
+         "Clustering of net.mtx gave values that are not finite. Aborting.\n", "an older tree\n"},
+        {"finite", finiteEnsemble, FILE_DONE, "", "objects\tx1,x2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        ASSERT_TRUE(dir.ok());
+        dir.write("net.mtx", "%%MatrixMarket matrix coordinate real symmetric\n2 2 3\n1 1 1\n2 1 0.5\n2 2 1\n");
+        dir.write("net.2.k2_2.tree", "an older tree\n");
+        testsupport::RunResult r = testsupport::runInChild([&]() -> int {
+            if (chdir(dir.path().c_str()) != 0) return 100;
+            Args a({"-m", "2", "--kmin", "2", "--kmax", "2"});
+            tobrin_args_info info;
+            if (cmdline_parser(a.argc(), a.argv(), &info) != 0) return 101;
+            FileResult result = processFile("net.mtx", &info, c.runner);
+            cmdline_parser_free(&info);
+            return result;
+        });
+        ASSERT_TRUE(r.exited) << "signal " << r.signal;
+        EXPECT_EQ(r.status, c.result);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(testsupport::readWholeFile(dir.file("net.2.k2_2.tree")), c.tree);
+        EXPECT_EQ(testsupport::listDirectory(dir.path()), (std::vector<std::string>{"net.2.k2_2.tree", "net.mtx"}));
+    }
 }
 
 }  // namespace
