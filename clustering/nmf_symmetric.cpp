@@ -7,6 +7,27 @@
 #include "matrix/gram_product.h"
 #include "matrix/work_pool.h"
 
+// How large the factor grows, for an input A whose values lie in [0, a],
+// with n objects and k basis vectors (the tool's bound on a rests on this):
+// - The ensemble starts the factor from a partition matrix plus 0.01, with
+//   entries 1.01 and 0.01, where any two rows have an inner product of at
+//   least 0.0202. So (H H^T H)(i, c) is at least 0.0202 times the sum of
+//   column c and (A H)(i, c) at most a times it: the first update multiplies
+//   each entry by at most 1 - beta + 49.5 beta a, and the factor reaches
+//   h <= 50 a + 1.01 before it settles near sqrt(a). With beta = 1 it swings
+//   between the two scales at every update, and after few iterations it has
+//   not come down yet. Later updates stayed below about 2a in every case
+//   measured.
+// - From then on A H is at most n a h, (H H^T) H at most n k h^3, the sums
+//   of the Pearson similarity of the basis vectors at most n h^2 and its
+//   product of two variances at most h^4, the first of these to overflow:
+//   h^4 stays finite for a up to 2.3e75, whatever n and k.
+// - Measured on all-equal, block, one-large-value, diagonal and random
+//   matrices (n up to 1500, k 1 to 60, beta 0 to 1, 1 to 3000 iterations),
+//   the first overflow came from 2.5e77 on (that product, beta = 1 and an
+//   odd number of iterations); with an even number, (H H^T) H overflows
+//   from about 6e102 / n^(1/3) on and the factor turns into 0 and then NaN.
+
 int clusterNMFSymmetric(Matrix* A, int maxIterations, double beta, DenseMatrix* H) {
     return clusterNMFSymmetric(A, maxIterations, beta, H, nullptr, DenominatorForm::Tiled);
 }
