@@ -42,9 +42,9 @@ enum FileResult {
 // Runs one input file from loading to the written soft hierarchy: loading,
 // checks, normalisation, identifiers, output name and file, then the
 // ensemble. Reports on standard output and standard error as it goes. Throws
-// std::bad_alloc when memory runs out, or as soon as n is known when the run
-// could not fit even with every member at --kmin, having released what it
-// made.
+// std::bad_alloc when memory runs out, or as soon as the size line is read
+// when the run could not fit even with every member at --kmin (checked again
+// once the matrix is loaded), having released what it made.
 FileResult processFile(const char* path, const struct tobrin_args_info* args_info);
 
 #endif
