@@ -42,6 +42,14 @@ int refuseBeyondInt(const char* name, const char* orig, int low) {
 // overflows, with a wide margin.
 const double kLargestValueToCluster = 1e70;
 
+// Bytes that the run of an n x n matrix needs at least beside the matrix
+// once it is loaded: the identifiers and the ensemble with every member at
+// --kmin.
+double leastNeedBesideMatrix(int n, const struct tobrin_args_info* args_info) {
+    return identifiersLeastMemory(n) +
+           clusterEnsembleLeastMemoryNeed(n, args_info->members_arg, args_info->kmin_arg);
+}
+
 }  // namespace
 
 int checkOptionValues(const struct tobrin_args_info* args_info) {
@@ -132,7 +140,14 @@ FileResult processFile(const char* path, const struct tobrin_args_info* args_inf
                        EnsembleRunner runEnsemble) {
     printf("Processing file %s...\n", path);
 
-    std::unique_ptr<Matrix> matrix(readSparseMatrix(path));
+    // The least need of the whole run is checked as soon as the size line
+    // is read, so that a small file announcing a huge matrix is refused
+    // before anything of its size is allocated. A matrix that is not square,
+    // or has no rows, goes no further than the checks after loading.
+    auto needAfterLoading = [args_info](int rows, int cols) {
+        return rows == cols && rows > 0 ? leastNeedBesideMatrix(rows, args_info) : 0.0;
+    };
+    std::unique_ptr<Matrix> matrix(readSparseMatrix(path, needAfterLoading));
     if (!matrix) {
         fprintf(stderr, "Failed to load file %s. Aborting.\n", path);
         return FILE_ABORT;
@@ -164,13 +179,11 @@ FileResult processFile(const char* path, const struct tobrin_args_info* args_inf
     }
     makeNonNegative(matrix.get(), min, max);
 
-    // A run that cannot fit even with every member at --kmin, beside the
-    // identifiers still to be made, ends here as out of memory: before the
-    // identifiers are made and before any k is drawn.
-    double leastNeed =
-        identifiersLeastMemory(n) +
-        clusterEnsembleLeastMemoryNeed(n, args_info->members_arg, args_info->kmin_arg);
-    if (!memoryWithinReach(leastNeed)) throw std::bad_alloc();
+    // Checked again with the matrix as loaded, whose cells were not known
+    // at the size line: a run that cannot fit even with every member at
+    // --kmin ends here as out of memory, before the identifiers are made
+    // and before any k is drawn.
+    if (!memoryWithinReach(leastNeedBesideMatrix(n, args_info))) throw std::bad_alloc();
 
     // The names are formed on a copy, so that messages keep the path as given.
     std::string cutPath(path);

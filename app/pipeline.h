@@ -49,9 +49,9 @@ using EnsembleRunner = bool (*)(Matrix* similarity, char** ids, int members, int
 // ensemble (runEnsemble; tests put their own). Reports on standard output and
 // standard error as it goes. A tree that would hold a value that is not
 // finite is not written, and the input is refused (FILE_ABORT). Throws
-// std::bad_alloc when memory runs out, or as soon as n is known when the run
-// could not fit even with every member at --kmin, having released what it
-// made.
+// std::bad_alloc when memory runs out, or as soon as the size line is read
+// when the run could not fit even with every member at --kmin (checked again
+// once the matrix is loaded), having released what it made.
 FileResult processFile(const char* path, const struct tobrin_args_info* args_info,
                        EnsembleRunner runEnsemble = clusterEnsembleNMF);
 

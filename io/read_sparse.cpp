@@ -24,9 +24,14 @@ struct Triples {
 
     int count() const { return static_cast<int>(rows.size()); }
 
+    // Bytes of room for n triples.
+    static double bytes(int n) {
+        return static_cast<double>(n) * (2.0 * sizeof(int) + sizeof(double));
+    }
+
     // Room for n triples in all, checked against the memory within reach.
     void reserve(int n) {
-        requireMemory(static_cast<double>(n) * (2.0 * sizeof(int) + sizeof(double)));
+        requireMemory(bytes(n));
         rows.reserve(n);
         cols.reserve(n);
         values.reserve(n);
@@ -46,15 +51,19 @@ struct Triples {
     }
 };
 
-// Bytes of the arrays of a sparse matrix: the row offsets, and a column
-// index and a value per stored cell.
-double sparseMatrixBytes(int rows, int cells) {
-    return (rows + 1.0) * sizeof(int) + static_cast<double>(cells) * (sizeof(int) + sizeof(double));
+// Bytes of the row offsets of a sparse matrix, which it keeps whatever its
+// cells.
+double rowOffsetBytes(int rows) {
+    return (rows + 1.0) * sizeof(int);
 }
 
 }  // namespace
 
 Matrix* readSparseMatrix(const char* path) {
+    return readSparseMatrix(path, nullptr);
+}
+
+Matrix* readSparseMatrix(const char* path, const LoadedMatrixNeed& needAfterLoading) {
     typecode code;
     int rows, cols, entries;
     FileHolder f = openCoordinateFile(path, code, &rows, &cols, &entries);
@@ -66,11 +75,16 @@ Matrix* readSparseMatrix(const char* path) {
     if (knownLength && !entriesCanFit(f.get(), entries, kMinBytesPerEntry)) {
         return invalidCoordinateFile(path);
     }
-    // The row offsets are sized by the size line alone: a matrix whose
-    // offsets cannot be held is refused before any entry is read.
-    requireMemory(sparseMatrixBytes(rows, 0));
+    int initialEntries = (knownLength || entries < kInitialEntries) ? entries : kInitialEntries;
+    // Before anything of the announced size is allocated: the room for the
+    // triples and the build of the matrix from them, or, once they are
+    // released, the matrix's row offsets and the caller's work.
+    double ownPeak = Triples::bytes(initialEntries) + compRowBuildBytes(rows, initialEntries);
+    double afterLoading =
+        needAfterLoading ? rowOffsetBytes(rows) + needAfterLoading(rows, cols) : 0.0;
+    requireMemory(ownPeak > afterLoading ? ownPeak : afterLoading);
     Triples triples;
-    triples.reserve((knownLength || entries < kInitialEntries) ? entries : kInitialEntries);
+    triples.reserve(initialEntries);
 
     bool symmetric = (code[3] == 'S');
     for (int e = 0; e < entries; ++e) {
@@ -91,7 +105,7 @@ Matrix* readSparseMatrix(const char* path) {
     }
     f.reset();
 
-    requireMemory(sparseMatrixBytes(rows, triples.count()));
+    requireMemory(compRowBuildBytes(rows, triples.count()));
     if (symmetric) {
         return new SymmCompRowMatrix(rows, cols, triples.count(), triples.rows.data(),
                                      triples.cols.data(), triples.values.data());

@@ -97,6 +97,15 @@ CompRowMatrix::CompRowMatrix(int nrows, int ncols, int ntriples, int* rowIdx, in
     valuesOwner.release();
 }
 
+double compRowBuildBytes(int rows, int triples) {
+    // Per row: the row offsets that stay and the build's count, list start
+    // and fill position, the offsets and list starts one longer. Per triple:
+    // the column index and value that stay and the build's list of columns.
+    const double perRow = 4.0 * sizeof(int);
+    const double perTriple = 2.0 * sizeof(int) + sizeof(double);
+    return perRow * rows + 2.0 * sizeof(int) + perTriple * triples;
+}
+
 CompRowMatrix::~CompRowMatrix() {
     delete[] rowptr;
     delete[] colind;

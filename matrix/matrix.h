@@ -174,6 +174,12 @@ public:
     void mult(DenseMatrix* B, DenseMatrix* C) override;
 };
 
+// Bytes that the constructor of a CompRowMatrix or SymmCompRowMatrix of
+// `rows` rows allocates at its peak from `triples` triples that name
+// distinct cells (triples repeating a cell make a smaller matrix): four
+// arrays of a row each, and two column indices and a value per triple.
+double compRowBuildBytes(int rows, int triples);
+
 // Whole-matrix functions. Matrices with no rows or no columns have a minimum
 // and maximum of 0.0.
 double matrixMin(Matrix* m);

@@ -1,5 +1,7 @@
 #include "tests/allocation/failing_new.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -12,6 +14,8 @@ struct Faults {
     long failAt;
     long allocations;
     long held;
+    long long heldBytes;
+    long long peakBytes;
 };
 
 thread_local Faults faults;
@@ -20,7 +24,11 @@ void* allocate(std::size_t size) {
     if (faults.armed && ++faults.allocations == faults.failAt) throw std::bad_alloc();
     void* block = std::malloc(size == 0 ? 1 : size);
     if (block == nullptr) throw std::bad_alloc();
-    if (faults.armed) faults.held++;
+    if (faults.armed) {
+        faults.held++;
+        faults.heldBytes += static_cast<long long>(malloc_usable_size(block));
+        if (faults.heldBytes > faults.peakBytes) faults.peakBytes = faults.heldBytes;
+    }
     return block;
 }
 
@@ -34,7 +42,10 @@ void* allocateOrNull(std::size_t size) noexcept {
 
 void release(void* block) noexcept {
     if (block == nullptr) return;
-    if (faults.armed) faults.held--;
+    if (faults.armed) {
+        faults.held--;
+        faults.heldBytes -= static_cast<long long>(malloc_usable_size(block));
+    }
     std::free(block);
 }
 
@@ -43,7 +54,7 @@ void release(void* block) noexcept {
 namespace testsupport {
 
 AllocationFaults::AllocationFaults(long failAt) {
-    faults = Faults{true, failAt, 0, 0};
+    faults = Faults{true, failAt, 0, 0, 0, 0};
 }
 
 AllocationFaults::~AllocationFaults() {
@@ -56,6 +67,10 @@ long AllocationFaults::allocations() const {
 
 long AllocationFaults::held() const {
     return faults.held;
+}
+
+long long AllocationFaults::peakBytes() const {
+    return faults.peakBytes;
 }
 
 }  // namespace testsupport

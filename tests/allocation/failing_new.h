@@ -10,8 +10,8 @@ namespace testsupport {
 // While an object of this class lives, the allocations by operator new (and
 // new[]) on the thread that made it are counted, the failAt-th of them
 // (counted from 1; 0 for none) throws std::bad_alloc, and the blocks
-// allocated and freed on that thread are balanced in held(). Objects of
-// this class do not nest.
+// allocated and freed on that thread are balanced in held() and, by their
+// bytes, in peakBytes(). Objects of this class do not nest.
 class AllocationFaults {
 public:
     explicit AllocationFaults(long failAt = 0);
@@ -24,6 +24,9 @@ public:
     // Blocks allocated so far less the blocks freed: 0 when everything
     // allocated meanwhile was freed.
     long held() const;
+    // The most bytes held at once so far: bytes allocated less bytes freed,
+    // each block counted by the usable size the C library gave it.
+    long long peakBytes() const;
 };
 
 }  // namespace testsupport

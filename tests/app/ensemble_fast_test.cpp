@@ -5,7 +5,7 @@
 // by the plain loops, every correlation):
 // basis vectors by their bits, progress dots, whole soft-hierarchy files and
 // standard output. Also how a failure inside a member thread comes back, and
-// the ensembles refused as soon as their matrix is loaded.
+// the ensembles refused as soon as their size line is read.
 
 #include <algorithm>
 #include <atomic>
@@ -286,22 +286,19 @@ TEST(FastEnsembleFailure, OutOfMemoryInAMemberComesBackAsBadAlloc) {
 }
 
 const char kNet3[] = "%%MatrixMarket matrix coordinate real symmetric\n3 3 4\n1 1 1.0\n1 2 0.5\n2 2 1.0\n3 3 1.0\n";
-const char kNet3Loaded[] = "Loaded 3X3 symmetric matrix nonzeros=5 range=[0.00,1.00]\n";
 
 // Three entries in a matrix declared with 200 million rows (88 bytes), and
-// the same with 100 million.
+// the same with 100 million: the reader alone could build either under the
+// limits below.
 const char kRows200M[] =
     "%%MatrixMarket matrix coordinate real symmetric\n200000000 200000000 3\n1 1 1\n2 2 1\n3 3 1\n";
-const char kRows200MLoaded[] = "Loaded 200000000X200000000 symmetric matrix nonzeros=3 range=[0.00,1.00]\n";
 const char kRows100M[] =
     "%%MatrixMarket matrix coordinate real symmetric\n100000000 100000000 3\n1 1 1\n2 2 1\n3 3 1\n";
-const char kRows100MLoaded[] = "Loaded 100000000X100000000 symmetric matrix nonzeros=3 range=[0.00,1.00]\n";
 
 struct OverflowCase {
     const char* name;
     std::vector<std::string> args;
-    const char* matrix = kNet3;        // net.mtx
-    const char* loaded = kNet3Loaded;  // its line on standard output
+    const char* matrix = kNet3;  // net.mtx
     // A net.ids of one line beside it: a run that got as far as the
     // identifiers would say that it reads them, and refuse their count.
     bool idFile = false;
@@ -318,8 +315,9 @@ class BasisCountOverflow : public testing::TestWithParam<OverflowCase> {};
 
 // A sum of k values beyond what an int holds, or work beyond the memory
 // within reach even with every member at --kmin, is refused as running out
-// of memory as soon as the matrix is loaded: before the identifiers are
-// made or read, before any k is drawn, leaving no file.
+// of memory as soon as the size line is read: before the matrix is built
+// (no line reports it loaded), before the identifiers are made or read,
+// before any k is drawn, leaving no file.
 TEST_P(BasisCountOverflow, IsReportedAsOutOfMemory) {
     const OverflowCase& c = GetParam();
 #if defined(__SANITIZE_ADDRESS__)
@@ -341,7 +339,7 @@ TEST_P(BasisCountOverflow, IsReportedAsOutOfMemory) {
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Out of memory while processing net.mtx. Aborting.\n");
-    EXPECT_EQ(r.out, std::string("Processing file net.mtx...\n") + c.loaded);
+    EXPECT_EQ(r.out, "Processing file net.mtx...\n");
     EXPECT_EQ(testsupport::listDirectory(dir.path()), files);
 }
 
@@ -368,15 +366,15 @@ INSTANTIATE_TEST_SUITE_P(
         OverflowCase{"MetaSimilarityBeyondMemory",
                      {"-m", "2147483647", "--kmin", "1", "--kmax", "1", "net.mtx"},
                      kNet3,
-                     kNet3Loaded,
                      false,
                      kGiB},
         // Default options on 200 million rows: five columns per member
-        // alone are beyond the limit.
-        OverflowCase{"DefaultRunOnDeclaredRows", {"net.mtx"}, kRows200M, kRows200MLoaded, true, 4 * kGiB},
+        // alone are beyond the limit, though building the matrix (3.2 GB)
+        // is not.
+        OverflowCase{"DefaultRunOnDeclaredRows", {"net.mtx"}, kRows200M, true, 4 * kGiB},
         // No member at all, but 100 million identifiers take more than the
-        // whole limit.
-        OverflowCase{"IdentifiersBeyondReach", {"-m", "0", "net.mtx"}, kRows100M, kRows100MLoaded, true, 2 * kGiB}),
+        // whole limit, though building the matrix (1.6 GB) does not.
+        OverflowCase{"IdentifiersBeyondReach", {"-m", "0", "net.mtx"}, kRows100M, true, 2 * kGiB}),
     [](const testing::TestParamInfo<OverflowCase>& info) { return info.param.name; });
 
 }  // namespace

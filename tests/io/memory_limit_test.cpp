@@ -2,13 +2,16 @@
 // address space (ulimit -v) every reader throws std::bad_alloc before it
 // allocates for them, with the file closed and no message; what fits under
 // the same limit still loads. Each case runs in a child process, the only
-// one whose address space is limited.
+// one whose address space is limited. Also the caller's need after loading,
+// which the sparse reader checks at the size line with its own.
 
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -54,6 +57,8 @@ const LimitCase kCases[] = {
     // Row offsets of 4 GB and 8 GB; the row count of INT_MAX - 1 is valid.
     {"SparseBillionRows", Reader::Sparse, kSymmetric + "1000000000 1000000000 3\n1 1 1\n2 2 1\n3 3 1\n", false, true},
     {"SparseIntMaxMinusOneRows", Reader::Sparse, kGeneral + "2147483646 2 1\n1 1 1.0\n", false, true},
+    // Row offsets of 400 MB fit, the four arrays a row of the build (1.6 GB) do not.
+    {"SparseHundredMillionRows", Reader::Sparse, kSymmetric + "100000000 100000000 1\n1 1 1\n", false, true},
     {"SparseBillionRowsFromPipe", Reader::Sparse, kSymmetric + "1000000000 1000000000 1\n1 1 1\n", true, true},
     {"SparseMillionRowsFit", Reader::Sparse, kSymmetric + "1000000 1000000 2\n1 1 1\n1000000 1000000 2\n", false,
      false},
@@ -172,5 +177,53 @@ TEST_P(MemoryLimitTest, RefusesOnlyWhatCannotBeHeld) {
 
 INSTANTIATE_TEST_SUITE_P(Files, MemoryLimitTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+
+// The caller's need is asked for once, with the declared rows and columns,
+// before any entry is read: a need beyond reach refuses even a file whose
+// entries are malformed, as out of memory, with the file closed and no
+// message; a need within reach leaves the file to the usual checks.
+TEST(ReadSparseCallerNeed, IsCheckedAtTheSizeLine) {
+    TempDir dir;
+    const std::string good = dir.write("good.mtx", kGeneral + "3 4 2\n1 1 1.5\n3 4 2\n");
+    const std::string bad = dir.write("bad.mtx", kGeneral + "3 4 2\n1 x 1.0\n2 2 zz\n");
+    struct NeedCase {
+        std::string path;
+        double need;
+        bool refused;
+        bool loads;
+    };
+    const NeedCase cases[] = {
+        {good, 0.0, false, true},
+        {bad, 0.0, false, false},
+        {good, 1e30, true, false},
+        {bad, 1e30, true, false},
+    };
+    for (const NeedCase& c : cases) {
+        SCOPED_TRACE(c.path + ", need " + std::to_string(c.need));
+        std::vector<std::pair<int, int>> asked;
+        auto need = [&](int rows, int cols) {
+            asked.emplace_back(rows, cols);
+            return c.need;
+        };
+        int descriptors = openDescriptors();
+        testing::internal::CaptureStdout();
+        bool refused = false;
+        Matrix* m = nullptr;
+        try {
+            m = readSparseMatrix(c.path.c_str(), need);
+        } catch (const std::bad_alloc&) {
+            refused = true;
+        }
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(m != nullptr, c.loads);
+        if (c.refused) {
+            EXPECT_EQ(out, "");
+        }
+        EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{3, 4}}));
+        EXPECT_EQ(openDescriptors(), descriptors);
+        delete m;
+    }
+}
 
 }  // namespace
