@@ -47,7 +47,9 @@ void initRandomClustering(HardClustering* C);
 void buildPartitionMatrix(HardClustering* C, Matrix* P);
 
 // Pearson correlation of the first n values of x and y from population
-// moments in one pass; 0.0 when the denominator is exactly 0.
+// moments in one pass; 0.0 when either vector is constant up to the rounding
+// of its moments (variance <= (Sxx / n) * 4 n DBL_EPSILON) or the
+// denominator is exactly 0.
 double pearsonCorrelation(int n, double* x, double* y);
 // The correlation mapped from [-1, 1] onto [0, 1].
 double normalizedPearsonCorrelation(int n, double* x, double* y);

@@ -66,12 +66,16 @@ int clusterNMFSymmetric(Matrix* A, int maxIterations, double beta, DenseMatrix* 
         }
 
         // H := H o ((1 - beta) + beta * AH / HHtH), with no epsilon and no
-        // clamping: H, AH and HHtH share one column-major layout.
+        // clamping: H, AH and HHtH share one column-major layout. An entry
+        // whose denominator is exactly 0 (its object's row of H has become
+        // 0, as for an object without any similarity) keeps its value: the
+        // factor there would be 0/0 or infinite, and the NaN it makes would
+        // spread through the next products to every entry.
         double* h = H->data;
         const double* ah = AH.data;
         const double* hhth = HHtH.data;
         for (std::size_t e = 0; e < count; e++) {
-            h[e] = ((beta * ah[e]) / hhth[e] + (1.0 - beta)) * h[e];
+            if (hhth[e] != 0.0) h[e] = ((beta * ah[e]) / hhth[e] + (1.0 - beta)) * h[e];
         }
 
         // The change of this single iteration, tested after even iterations.

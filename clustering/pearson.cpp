@@ -1,6 +1,20 @@
+#include <cfloat>
 #include <cmath>
 
 #include "clustering/clustering.h"
+
+namespace {
+
+// A vector whose one-pass variance is not above the rounding error of its
+// moments counts as constant: for non-negative values that error stays
+// below about (3N + 2) 2^-53 Sxx / N, which 4 N DBL_EPSILON covers. Such a
+// vector is uniform to about six digits (an empty cluster's column, say),
+// and what its variance holds is noise that would divide other noise.
+bool constantUpToRounding(double variance, double sumOfSquares, double count) {
+    return variance <= (sumOfSquares / count) * (4.0 * count * DBL_EPSILON);
+}
+
+}  // namespace
 
 double pearsonCorrelation(int n, double* x, double* y) {
     double sx = 0.0;
@@ -20,8 +34,12 @@ double pearsonCorrelation(int n, double* x, double* y) {
     double my = sy / count;
     double vx = sxx / count - mx * mx;
     double vy = syy / count - my * my;
-    // One root of the product: a product that rounding made negative gives
-    // NaN, and only an exact zero counts as "no variance".
+    // A constant vector correlates with nothing, whatever the other vector.
+    if (constantUpToRounding(vx, sxx, count) || constantUpToRounding(vy, syy, count)) {
+        return 0.0;
+    }
+    // One root of the product; an exact zero (the product of two tiny
+    // variances can underflow) still gives 0.0.
     double d = std::sqrt(vx * vy);
     if (d == 0.0) {
         return 0.0;

@@ -95,11 +95,13 @@ const NMFCase kCases[] = {
     // A cap of 0 or less runs nothing and leaves H as it was.
     {"CapZero", 1, 1, kFour, {1.0}, 0.5, 0, 0, {1.0}, kExact},
     {"NegativeCap", 2, 2, kTwoByTwo, {1, 0.5, 2, 1.5}, 0.5, -3, 0, {1, 0.5, 2, 1.5}, kExact},
-    // A zero in H H^T H: 0/0 is NaN and stays, so the run goes to the cap.
-    {"ZeroFactorRunsToCap", 1, 1, kFour, {0.0}, 0.5, 9, 9, {NAN}, kExact},
-    // Numerator not zero over a zero denominator: an infinite factor times
-    // the zero entry is NaN, which then spreads through the products.
-    {"InfiniteFactorRunsToCap", 2, 1, {0, 1, 1, 0}, {0.0, 1.0}, 0.5, 7, 7, {NAN, NAN}, kExact},
+    // A zero in H H^T H: the entry keeps its value instead of taking the
+    // factor 0/0, so nothing changes and the first test stops the run.
+    {"ZeroDenominatorKeepsEntry", 1, 1, kFour, {0.0}, 0.5, 9, 2, {0.0}, kExact},
+    // Numerator not zero over a zero denominator (an infinite factor): the
+    // zero entry stays 0, and the other entry, whose numerator is that zero
+    // entry's product, halves at every update.
+    {"ZeroDenominatorBesideNonZeroNumerator", 2, 1, {0, 1, 1, 0}, {0.0, 1.0}, 0.5, 7, 7, {0.0, 0.0078125}, kExact},
     // One update of a 2 x 2 factor worked by hand:
     // A H = [[4, 2.5], [7, 5]], H H^T H = [[6.75, 4.75], [15.25, 10.75]].
     {"OneUpdateOfTwoColumns",
@@ -174,6 +176,75 @@ TEST(NMFSymmetricAgreementTest, SparseSymmetricAndDenseMatricesAgree) {
         delete H;
     }
     delete C;
+}
+
+// An object without any similarity whose row of H is 0: its denominators
+// are exactly 0, so its row stays 0, and the other rows get the very bits of
+// the same run without that object (its zero terms add nothing to any sum).
+// Both denominator forms, both sparse kinds (the dense product sums in an
+// order that depends on the size).
+TEST(NMFSymmetricZeroRowTest, ZeroRowStaysZeroAndOtherRowsAreUnchanged) {
+    // Object 1 of four has no stored cell.
+    const std::vector<double> withEmpty = {1.0,  0, 0.8, 0.15,  //
+                                           0,    0, 0,   0,     //
+                                           0.8,  0, 1.0, 0.3,   //
+                                           0.15, 0, 0.3, 0.9};
+    const std::vector<double> without = {1.0,  0.8, 0.15,  //
+                                         0.8,  1.0, 0.3,   //
+                                         0.15, 0.3, 0.9};
+    const std::vector<double> startWithEmpty = {1.01, 0.01, 0, 0, 1.01, 0.01, 0.01, 1.01};
+    const std::vector<double> startWithout = {1.01, 0.01, 1.01, 0.01, 0.01, 1.01};
+    for (MatrixKind kind : {MatrixKind::CompRow, MatrixKind::SymmCompRow}) {
+        for (DenominatorForm form : {DenominatorForm::Plain, DenominatorForm::Tiled}) {
+            for (double beta : {0.5, 1.0}) {
+                for (int cap : {1, 5}) {
+                    SCOPED_TRACE(std::string(kindName(kind)) + (form == DenominatorForm::Plain ? " plain" : " tiled") +
+                                 " beta=" + std::to_string(beta) + " cap=" + std::to_string(cap));
+                    Matrix* A4 = makeMatrix(kind, 4, withEmpty);
+                    Matrix* A3 = makeMatrix(kind, 3, without);
+                    DenseMatrix* H4 = makeDense(4, 2, startWithEmpty);
+                    DenseMatrix* H3 = makeDense(3, 2, startWithout);
+                    EXPECT_EQ(clusterNMFSymmetric(A4, cap, beta, H4, nullptr, form), cap);
+                    EXPECT_EQ(clusterNMFSymmetric(A3, cap, beta, H3, nullptr, form), cap);
+                    const int rowIn4[] = {0, 2, 3};
+                    for (int c = 0; c < 2; c++) {
+                        EXPECT_TRUE(sameBits(H4->get(1, c), 0.0)) << H4->get(1, c);
+                        for (int r = 0; r < 3; r++) {
+                            EXPECT_TRUE(sameBits(H4->get(rowIn4[r], c), H3->get(r, c)))
+                                << "(" << r << "," << c << "): " << H4->get(rowIn4[r], c) << " vs " << H3->get(r, c);
+                        }
+                    }
+                    delete H3;
+                    delete H4;
+                    delete A3;
+                    delete A4;
+                }
+            }
+        }
+    }
+}
+
+// With beta = 1 an object without any similarity gets the factor 0 in the
+// first update, so its row is 0 from then on: that row stays 0 and every
+// other entry stays finite and positive to the end of the run.
+TEST(NMFSymmetricZeroRowTest, RowThatBecomesZeroStaysZero) {
+    const std::vector<double> withEmpty = {1.0, 0, 0.8,  //
+                                           0,   0, 0,    //
+                                           0.8, 0, 1.0};
+    for (MatrixKind kind : {MatrixKind::Dense, MatrixKind::CompRow, MatrixKind::SymmCompRow}) {
+        SCOPED_TRACE(kindName(kind));
+        Matrix* A = makeMatrix(kind, 3, withEmpty);
+        DenseMatrix* H = makeDense(3, 2, {1.01, 0.01, 0.01, 1.01, 0.01, 1.01});
+        clusterNMFSymmetric(A, 101, 1.0, H);
+        for (int c = 0; c < 2; c++) {
+            EXPECT_EQ(H->get(1, c), 0.0);
+            for (int r : {0, 2}) {
+                EXPECT_TRUE(std::isfinite(H->get(r, c)) && H->get(r, c) > 0.0) << r << "," << c << ": " << H->get(r, c);
+            }
+        }
+        delete H;
+        delete A;
+    }
 }
 
 TEST(NMFSymmetricUseTest, MatrixIsReachedOnlyThroughOneProductPerIteration) {

@@ -101,9 +101,8 @@ std::vector<VectorSet> vectorSets() {
 
     sets.push_back({"Empty", 4, {}, {}});
     sets.push_back({"Single", 3, {{1, 2, 3}}, {0}});
-    // Copies correlate by computation: a constant vector of 0.1 with itself
-    // is not 1.0 (rounding makes both variances negative), one of 5 gives
-    // 0.5, one of 0.1 against any other vector NaN.
+    // Copies correlate by computation: a constant vector (of 0.1, whose
+    // variance rounding makes negative, or of 5) with itself is 0.5, not 1.0.
     sets.push_back({"ConstantCopies", 3, {{0.1, 0.1, 0.1}, {5, 5, 5}, {1, 2, 3}}, {0, 1, 0, 2, 1, 0, 2}});
     sets.push_back({"AllCopiesOfOne", 5, {{0.3, 0.1, 0.4, 0.1, 0.5}}, {0, 0, 0, 0, 0, 0}});
     sets.push_back({"AllDistinct", 6, {}, {}});
@@ -122,7 +121,8 @@ std::vector<VectorSet> vectorSets() {
     // Length 0: every off-diagonal cell is 0/0.
     sets.push_back({"LengthZero", 0, {{}, {}}, {0, 1, 0}});
     // Ensemble-like: a few distinct vectors, each repeated many times in a
-    // random order, some of them exact constants.
+    // random order, some of them exact constants and some constant up to
+    // rounding (values a few ulps apart, as in an empty cluster's column).
     for (int round = 0; round < 3; round++) {
         VectorSet s;
         s.name = "Shuffled" + std::to_string(round);
@@ -130,6 +130,8 @@ std::vector<VectorSet> vectorSets() {
         int groups = 4 + 3 * round;
         for (int g = 0; g < groups; g++) s.distinct.push_back(randomVector(gen, s.length));
         s.distinct[1].assign(s.length, 0.25);
+        s.distinct[3].assign(s.length, 0.0057217723485685585);
+        for (int i = 0; i < s.length; i += 3) s.distinct[3][i] = std::nextafter(s.distinct[3][i], 1.0);
         if (round == 2) s.distinct[2][7] = kNaN;
         s.positions = shuffledPositions(gen, groups, 60 + 50 * round);
         sets.push_back(s);
