@@ -26,7 +26,7 @@
 //   matrices (n up to 1500, k 1 to 60, beta 0 to 1, 1 to 3000 iterations),
 //   the first overflow came from 2.5e77 on (that product, beta = 1 and an
 //   odd number of iterations); with an even number, (H H^T) H overflows
-//   from about 6e102 / n^(1/3) on and the factor turns into 0 and then NaN.
+//   from about 6e102 / n^(1/3) on and the factor turns into 0.
 
 int clusterNMFSymmetric(Matrix* A, int maxIterations, double beta, DenseMatrix* H) {
     return clusterNMFSymmetric(A, maxIterations, beta, H, nullptr, DenominatorForm::Tiled);
