@@ -51,8 +51,11 @@ private:
     bool finished_ = false;
 };
 
-// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file of the output
-// being written before the process ends as the signal says.
+// Makes every signal that can be caught and would end the process (all but
+// SIGKILL and SIGSTOP) remove the temporary file of the output being written
+// before the process ends by that signal as it would have: same status, and
+// a core dump where the signal makes one. Signals that are ignored or
+// handled already when this is called are left as they are.
 void removeUnfinishedOutputOnSignals();
 
 #endif
