@@ -116,9 +116,14 @@ bool OutputFile::create() {
     finished_ = false;
     // A directory cannot be replaced by the file, nor can a name too long
     // for its directory be given to it; better said now than after the work.
+    // An existing file that this user may not write (one made read-only to
+    // protect it) is kept as opening it for writing would keep it. Both
+    // checks follow a symbolic link: a link is replaced by the new file,
+    // but only where its target could be written.
     struct stat st;
     if (stat(finalName_.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return false;
+        if (faccessat(AT_FDCWD, finalName_.c_str(), W_OK, AT_EACCESS) != 0) return false;
     } else if (errno == ENAMETOOLONG) {
         return false;
     }

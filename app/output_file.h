@@ -23,8 +23,10 @@ public:
     // the final name would get, under a short hidden name of its own in the
     // directory of the final name (".tobrin.<pid>.<count>.tmp"), never one
     // that exists already. False when it cannot be created (the directory
-    // cannot be written, for instance) or when the final name is a directory
-    // or too long to be created.
+    // cannot be written, for instance), when the final name is a directory
+    // or too long to be created, or when it names an existing file that the
+    // process may not write (through a symbolic link: whose target it may
+    // not write).
     bool create();
 
     // The stream to write to, after a successful create().

@@ -1,11 +1,15 @@
 // The output file written under a temporary name: the name it takes beside
-// the final one, never an existing file in its place, and the signals that
-// remove it.
+// the final one, never an existing file in its place, the signals that
+// remove it, and the existing files of the final name that it replaces or
+// keeps.
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -216,5 +220,158 @@ TEST_P(OutputFileSignals, RemoveTheUnfinishedFileUnlessIgnored) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OutputFileSignals, testing::ValuesIn(signalCases()),
                          [](const testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
+
+// A user whom file permissions bind: the caller (uid and gid 0 here), or
+// nobody when the tests run as root, since the superuser may write any file.
+// False when there is no such user.
+bool unprivilegedUser(uid_t* uid, gid_t* gid) {
+    *uid = 0;
+    *gid = 0;
+    if (geteuid() != 0) return true;
+    const struct passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr || nobody->pw_uid == 0) return false;
+    *uid = nobody->pw_uid;
+    *gid = nobody->pw_gid;
+    return true;
+}
+
+// Becomes the user (nothing to do for uid 0); false when that fails.
+bool becomeUser(uid_t uid, gid_t gid) {
+    return uid == 0 || (setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0);
+}
+
+// What lies at the final name before the output is written.
+struct ExistingCase {
+    const char* name;
+    bool link;      // a symbolic link to target.tree, else the file itself
+    mode_t mode;    // of the file (the target): 0 when there is none
+    bool replaced;  // whether the new output takes the final name
+};
+
+void PrintTo(const ExistingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ExistingCase kExisting[] = {
+    {"ReadOnlyFile", false, 0444, false},
+    {"WritableFile", false, 0644, true},
+    {"WriteOnlyFile", false, 0200, true},
+    {"LinkToReadOnlyFile", true, 0444, false},
+    // The link itself is replaced by the new file; its target stays.
+    {"LinkToWritableFile", true, 0644, true},
+    {"LinkToNothing", true, 0, true},
+};
+
+class OutputFileExisting : public testing::TestWithParam<ExistingCase> {};
+
+// An existing file of the final name that the user may not write (made
+// read-only to protect it) is kept: content and mode, and nothing is
+// created. One the user may write is replaced. A symbolic link is replaced
+// by the new file, never written through, but only when the user may write
+// its target.
+TEST_P(OutputFileExisting, ReplacedOnlyWhenItCouldBeWritten) {
+    const ExistingCase& c = GetParam();
+    uid_t uid;
+    gid_t gid;
+    if (!unprivilegedUser(&uid, &gid)) GTEST_SKIP() << "no unprivileged user to write as";
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    const std::string finalName = dir.file("out.tree");
+    const std::string target = c.link ? dir.file("target.tree") : finalName;
+    const std::string earlier = "objects\tan earlier tree\n";
+    // The files are made by the user the output is written as, so that they
+    // are that user's own.
+    testsupport::RunResult r = testsupport::runInChild([&]() -> int {
+        if (!becomeUser(uid, gid)) return 20;
+        if (c.mode != 0) {
+            testsupport::writeFile(target, earlier);
+            if (chmod(target.c_str(), c.mode) != 0) return 21;
+        }
+        if (c.link && symlink("target.tree", finalName.c_str()) != 0) return 22;
+        OutputFile output(finalName.c_str());
+        if (!output.create()) return 10;
+        fputs("objects\ta new tree\n", output.stream());
+        return output.finish() ? 0 : 11;
+    });
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    ASSERT_EQ(r.status, c.replaced ? 0 : 10);
+
+    struct stat st;
+    ASSERT_EQ(lstat(finalName.c_str(), &st), 0);
+    if (c.replaced) {
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(testsupport::readWholeFile(finalName), "objects\ta new tree\n");
+    } else {
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.link);
+    }
+    if (c.mode != 0 && (c.link || !c.replaced)) {
+        EXPECT_EQ(testsupport::readWholeFile(target), earlier);
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+    std::vector<std::string> names = {"out.tree"};
+    if (c.link && c.mode != 0) names.push_back("target.tree");
+    EXPECT_EQ(testsupport::listDirectory(dir.path()), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutputFileExisting, testing::ValuesIn(kExisting),
+                         [](const testing::TestParamInfo<ExistingCase>& info) { return info.param.name; });
+
+// The tool on an input whose tree of an earlier run is read-only: the input
+// is reported at once and skipped, the next one is processed, the run ends
+// with status 1 and the read-only tree is as it was.
+TEST(OutputFileExistingTool, ReadOnlyTreeIsKeptAndItsInputSkipped) {
+    uid_t uid;
+    gid_t gid;
+    if (!unprivilegedUser(&uid, &gid)) GTEST_SKIP() << "no unprivileged user to run the tool as";
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    const char* const matrix =
+        "%%MatrixMarket matrix coordinate real symmetric\n"
+        "3 3 6\n"
+        "1 1 1.0\n1 2 0.8\n1 3 0.1\n2 2 1.0\n2 3 0.2\n3 3 1.0\n";
+    testsupport::writeFile(dir.file("kept.mtx"), matrix);
+    testsupport::writeFile(dir.file("next.mtx"), matrix);
+    const std::string tree = dir.file("kept.2.k2_2.tree");
+    const std::string earlier = "objects\tan earlier tree\n";
+    testsupport::writeFile(tree, earlier);
+    ASSERT_EQ(chmod(tree.c_str(), 0444), 0);
+    testsupport::ToolLimits limits;
+    if (uid != 0) {
+        // The tree is the user's own, as a file made read-only by its owner.
+        ASSERT_EQ(chown(tree.c_str(), uid, gid), 0);
+        for (const char* input : {"kept.mtx", "next.mtx"}) {
+            ASSERT_EQ(chmod(dir.file(input).c_str(), 0644), 0);
+        }
+        limits.uid = uid;
+        limits.gid = gid;
+        testsupport::RunResult probe = testsupport::runTool(TOBRIN_EXE, dir.path(), {"--version"}, limits);
+        if (!probe.exited || probe.status != 0) {
+            GTEST_SKIP() << "the tool cannot run as nobody here (status " << probe.status << ")";
+        }
+    }
+
+    testsupport::RunResult r = testsupport::runTool(
+        TOBRIN_EXE, dir.path(), {"-m", "2", "--kmin=2", "--kmax=2", "--iters=20", "kept.mtx", "next.mtx"}, limits);
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    const std::string::size_type refused = r.out.find("Cannot open output file: 'kept.2.k2_2.tree'\n");
+    const std::string::size_type next = r.out.find("Processing file next.mtx...\n");
+    ASSERT_NE(refused, std::string::npos) << r.out;
+    ASSERT_NE(next, std::string::npos) << r.out;
+    EXPECT_LT(refused, next);
+    EXPECT_EQ(r.out.substr(0, refused).find("Initializing"), std::string::npos) << "reported after the work";
+    EXPECT_NE(r.out.find("Wrote soft hierarchy to file next.2.k2_2.tree\n"), std::string::npos) << r.out;
+
+    EXPECT_EQ(testsupport::readWholeFile(tree), earlier);
+    struct stat st;
+    ASSERT_EQ(stat(tree.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(testsupport::listDirectory(dir.path()),
+              (std::vector<std::string>{"kept.2.k2_2.tree", "kept.mtx", "next.2.k2_2.tree", "next.mtx"}));
+}
 
 }  // namespace
