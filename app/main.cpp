@@ -12,7 +12,8 @@
 int main(int argc, char** argv) {
     // A closed standard output (tobrin ... | head) or a file size limit makes
     // writes fail instead of ending the process: the computation and the
-    // tree go on. An interrupted run removes its unfinished output file.
+    // tree go on. Every other signal that ends the run removes its
+    // unfinished output file first; the two ignored here stay ignored.
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
     removeUnfinishedOutputOnSignals();

@@ -20,10 +20,43 @@ std::atomic<const char*> unfinished{nullptr};
 // outputs share one.
 std::atomic<unsigned long long> temporaryCount{0};
 
+// Every signal that can be caught and whose default action ends the process,
+// with or without a core dump. The stop signals and those ignored by default
+// are left out: after the handler has removed the file, the signal must end
+// the process. SIGKILL and SIGSTOP cannot be caught.
+sigset_t terminatingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig :
+         {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
+          SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS}) {
+        sigaddset(&set, sig);
+    }
+#ifdef __linux__
+    // Their default action ends the process on Linux, not everywhere.
+    for (int sig : {SIGSTKFLT, SIGIO, SIGPWR}) sigaddset(&set, sig);
+#endif
+    // The real-time signals left to applications end the process by default.
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) sigaddset(&set, sig);
+    return set;
+}
+
+// Removes the unfinished file, then ends the process by the same signal with
+// its default action: the same wait status, and a core dump where that
+// action makes one. A fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL) ends here too,
+// instead of being raised again by the faulting instruction.
 extern "C" void removeUnfinishedAndDie(int sig) {
     const char* path = unfinished.load();
     if (path != nullptr) unlink(path);
-    signal(sig, SIG_DFL);
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     raise(sig);
 }
 
@@ -33,9 +66,7 @@ extern "C" void removeUnfinishedAndDie(int sig) {
 class SignalsHeldBack {
 public:
     SignalsHeldBack() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+        sigset_t set = terminatingSignals();
         pthread_sigmask(SIG_BLOCK, &set, &saved_);
     }
     ~SignalsHeldBack() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
@@ -51,14 +82,25 @@ private:
 void removeUnfinishedOutputOnSignals() {
     static_assert(std::atomic<const char*>::is_always_lock_free,
                   "the signal handler reads the path without a lock");
+    const sigset_t handled = terminatingSignals();
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = removeUnfinishedAndDie;
-    sigemptyset(&action.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    // While one of them is handled, the others wait: the process ends by the
+    // first.
+    action.sa_mask = handled;
+    for (int sig = 1; sig < NSIG; sig++) {
+        if (sigismember(&handled, sig) != 1) continue;
         struct sigaction old;
-        // A signal the caller of the tool chose to ignore stays ignored.
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        // Only signals left at their default action are taken: one that is
+        // ignored stays ignored (as nohup asks for SIGHUP, and main for
+        // SIGPIPE and SIGXFSZ, so that a closed standard output or a file
+        // size limit makes writes fail instead), and one that something
+        // else handles (a profiler, a sanitizer) keeps its handler.
+        if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 ||
+            old.sa_handler != SIG_DFL) {
+            continue;
+        }
         sigaction(sig, &action, nullptr);
     }
 }
@@ -74,9 +116,14 @@ bool OutputFile::create() {
     finished_ = false;
     // A directory cannot be replaced by the file, nor can a name too long
     // for its directory be given to it; better said now than after the work.
+    // An existing file that this user may not write (one made read-only to
+    // protect it) is kept as opening it for writing would keep it. Both
+    // checks follow a symbolic link: a link is replaced by the new file,
+    // but only where its target could be written.
     struct stat st;
     if (stat(finalName_.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return false;
+        if (faccessat(AT_FDCWD, finalName_.c_str(), W_OK, AT_EACCESS) != 0) return false;
     } else if (errno == ENAMETOOLONG) {
         return false;
     }

@@ -23,8 +23,10 @@ public:
     // the final name would get, under a short hidden name of its own in the
     // directory of the final name (".tobrin.<pid>.<count>.tmp"), never one
     // that exists already. False when it cannot be created (the directory
-    // cannot be written, for instance) or when the final name is a directory
-    // or too long to be created.
+    // cannot be written, for instance), when the final name is a directory
+    // or too long to be created, or when it names an existing file that the
+    // process may not write (through a symbolic link: whose target it may
+    // not write).
     bool create();
 
     // The stream to write to, after a successful create().
@@ -52,8 +54,11 @@ private:
     bool finished_ = false;
 };
 
-// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file of the output
-// being written before the process ends as the signal says.
+// Makes every signal that can be caught and would end the process (all but
+// SIGKILL and SIGSTOP) remove the temporary file of the output being written
+// before the process ends by that signal as it would have: same status, and
+// a core dump where the signal makes one. Signals that are ignored or
+// handled already when this is called are left as they are.
 void removeUnfinishedOutputOnSignals();
 
 #endif

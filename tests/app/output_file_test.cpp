@@ -1,13 +1,24 @@
 // The output file written under a temporary name: the name it takes beside
-// the final one, never an existing file in its place, and the signals that
-// remove it.
+// the final one, never an existing file in its place, the signals that
+// remove it, and the existing files of the final name that it replaces or
+// keeps.
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -87,37 +98,280 @@ TEST(OutputFileName, ExistingFileOfTheTemporaryNameIsLeftAlone) {
     EXPECT_EQ(testsupport::readWholeFile(dir.file("second.tree")), "tree\n");
 }
 
-// A signal that removes the unfinished file ends the process as the signal
-// says; one that was ignored when the handlers were installed (as under
-// nohup) stays ignored and the run goes on. Either way no temporary file is
-// left. Run in a child process, whose signal handling this changes.
-TEST(OutputFileSignals, RemoveTheUnfinishedFileUnlessIgnored) {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        for (bool ignored : {false, true}) {
-            SCOPED_TRACE(std::string(strsignal(sig)) + (ignored ? ", ignored at start" : ""));
-            TempDir dir;
-            ASSERT_TRUE(dir.ok());
-            const std::string path = dir.file("out.tree");
-            testsupport::RunResult r = testsupport::runInChild([&]() -> int {
-                signal(sig, ignored ? SIG_IGN : SIG_DFL);
-                removeUnfinishedOutputOnSignals();
-                OutputFile output(path.c_str());
-                if (!output.create()) return 3;
-                fputs("partial\n", output.stream());
-                fflush(output.stream());
-                raise(sig);
-                return 0;
-            });
-            if (ignored) {
-                EXPECT_TRUE(r.exited) << "ended by signal " << r.signal;
-                EXPECT_EQ(r.status, 0);
-            } else {
-                EXPECT_FALSE(r.exited) << "status " << r.status;
-                EXPECT_EQ(r.signal, sig);
+// How the signal reaches the process while its output is unfinished.
+enum class Delivery {
+    kRaised,          // raised by the process itself
+    kIgnoredAtStart,  // raised, but ignored before the handlers were installed
+    kOtherThread,     // sent to the process and taken by a thread other than the writer
+    kFault,           // a fault of the running code (SIGSEGV, SIGBUS)
+    kAbort,           // abort()
+};
+
+struct SignalCase {
+    std::string name;
+    int sig;
+    Delivery how;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Every signal that can be caught and ends the process by default, with a
+// core dump or without; the real-time ones at both ends of their range.
+std::vector<SignalCase> signalCases() {
+    const std::vector<std::pair<std::string, int>> terminating = {
+        {"HUP", SIGHUP},   {"INT", SIGINT},   {"QUIT", SIGQUIT},     {"ILL", SIGILL},           {"TRAP", SIGTRAP},
+        {"ABRT", SIGABRT}, {"BUS", SIGBUS},   {"FPE", SIGFPE},       {"USR1", SIGUSR1},         {"SEGV", SIGSEGV},
+        {"USR2", SIGUSR2}, {"PIPE", SIGPIPE}, {"ALRM", SIGALRM},     {"TERM", SIGTERM},         {"STKFLT", SIGSTKFLT},
+        {"XCPU", SIGXCPU}, {"XFSZ", SIGXFSZ}, {"VTALRM", SIGVTALRM}, {"PROF", SIGPROF},         {"IO", SIGIO},
+        {"PWR", SIGPWR},   {"SYS", SIGSYS},   {"RTMIN", SIGRTMIN},   {"RTMIN_1", SIGRTMIN + 1}, {"RTMAX", SIGRTMAX}};
+    std::vector<SignalCase> cases;
+    for (const auto& named : terminating) {
+        cases.push_back({named.first, named.second, Delivery::kRaised});
+        cases.push_back({named.first + "_IgnoredAtStart", named.second, Delivery::kIgnoredAtStart});
+    }
+    cases.push_back({"TERM_ToAnotherThread", SIGTERM, Delivery::kOtherThread});
+    cases.push_back({"SEGV_WriteToReadOnlyPage", SIGSEGV, Delivery::kFault});
+    cases.push_back({"BUS_ReadBeyondMappedFile", SIGBUS, Delivery::kFault});
+    cases.push_back({"ABRT_Abort", SIGABRT, Delivery::kAbort});
+    return cases;
+}
+
+// Brings about the fault that the case names.
+void fault(int sig, const std::string& emptyFile) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    if (sig == SIGSEGV) {
+        void* readOnly = mmap(nullptr, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (readOnly == MAP_FAILED) return;
+        *static_cast<volatile char*>(readOnly) = 1;
+    } else if (sig == SIGBUS) {
+        // A page mapped beyond the end of a file cannot be read.
+        int fd = open(emptyFile.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) return;
+        void* beyond = mmap(nullptr, page, PROT_READ, MAP_SHARED, fd, 0);
+        if (beyond == MAP_FAILED) return;
+        volatile char byte = *static_cast<volatile char*>(beyond);
+        (void)byte;
+    }
+}
+
+class OutputFileSignals : public testing::TestWithParam<SignalCase> {};
+
+// A signal that would end the process removes the unfinished file first,
+// then ends the process by that signal, whatever the thread it lands on and
+// whether it was sent or caused by a fault. One that was ignored when the
+// handlers were installed (as under nohup) stays ignored: the file stays
+// until the run itself drops it. Either way no temporary file is left. Run
+// in a child process (without core dumps), whose signal handling this
+// changes.
+TEST_P(OutputFileSignals, RemoveTheUnfinishedFileUnlessIgnored) {
+    const SignalCase& c = GetParam();
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    TempDir scratch;
+    ASSERT_TRUE(scratch.ok());
+    const std::string path = dir.file("out.tree");
+    testsupport::RunResult r = testsupport::runInChild([&]() -> int {
+        const struct rlimit noCore = {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        signal(c.sig, c.how == Delivery::kIgnoredAtStart ? SIG_IGN : SIG_DFL);
+        removeUnfinishedOutputOnSignals();
+        OutputFile output(path.c_str());
+        if (!output.create()) return 3;
+        fputs("partial\n", output.stream());
+        fflush(output.stream());
+        switch (c.how) {
+            case Delivery::kRaised:
+            case Delivery::kIgnoredAtStart:
+                raise(c.sig);
+                break;
+            case Delivery::kOtherThread: {
+                std::thread other([] {
+                    for (;;) pause();
+                });
+                other.detach();
+                sigset_t writer;
+                sigemptyset(&writer);
+                sigaddset(&writer, c.sig);
+                pthread_sigmask(SIG_BLOCK, &writer, nullptr);
+                kill(getpid(), c.sig);
+                sleep(10);
+                break;
             }
-            EXPECT_EQ(testsupport::listDirectory(dir.path()), std::vector<std::string>{});
+            case Delivery::kFault:
+                fault(c.sig, scratch.file("empty"));
+                break;
+            case Delivery::kAbort:
+                abort();
+        }
+        // Still running: the unfinished file must still be there.
+        return testsupport::pathExists(output.temporaryName()) ? 0 : 4;
+    });
+    if (c.how == Delivery::kIgnoredAtStart) {
+        EXPECT_TRUE(r.exited) << "ended by signal " << r.signal;
+        EXPECT_EQ(r.status, 0);
+    } else {
+        EXPECT_FALSE(r.exited) << "status " << r.status;
+        EXPECT_EQ(r.signal, c.sig) << strsignal(r.signal);
+    }
+    EXPECT_EQ(testsupport::listDirectory(dir.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutputFileSignals, testing::ValuesIn(signalCases()),
+                         [](const testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
+
+// A user whom file permissions bind: the caller (uid and gid 0 here), or
+// nobody when the tests run as root, since the superuser may write any file.
+// False when there is no such user.
+bool unprivilegedUser(uid_t* uid, gid_t* gid) {
+    *uid = 0;
+    *gid = 0;
+    if (geteuid() != 0) return true;
+    const struct passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr || nobody->pw_uid == 0) return false;
+    *uid = nobody->pw_uid;
+    *gid = nobody->pw_gid;
+    return true;
+}
+
+// Becomes the user (nothing to do for uid 0); false when that fails.
+bool becomeUser(uid_t uid, gid_t gid) {
+    return uid == 0 || (setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0);
+}
+
+// What lies at the final name before the output is written.
+struct ExistingCase {
+    const char* name;
+    bool link;      // a symbolic link to target.tree, else the file itself
+    mode_t mode;    // of the file (the target): 0 when there is none
+    bool replaced;  // whether the new output takes the final name
+};
+
+void PrintTo(const ExistingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ExistingCase kExisting[] = {
+    {"ReadOnlyFile", false, 0444, false},
+    {"WritableFile", false, 0644, true},
+    {"WriteOnlyFile", false, 0200, true},
+    {"LinkToReadOnlyFile", true, 0444, false},
+    // The link itself is replaced by the new file; its target stays.
+    {"LinkToWritableFile", true, 0644, true},
+    {"LinkToNothing", true, 0, true},
+};
+
+class OutputFileExisting : public testing::TestWithParam<ExistingCase> {};
+
+// An existing file of the final name that the user may not write (made
+// read-only to protect it) is kept: content and mode, and nothing is
+// created. One the user may write is replaced. A symbolic link is replaced
+// by the new file, never written through, but only when the user may write
+// its target.
+TEST_P(OutputFileExisting, ReplacedOnlyWhenItCouldBeWritten) {
+    const ExistingCase& c = GetParam();
+    uid_t uid;
+    gid_t gid;
+    if (!unprivilegedUser(&uid, &gid)) GTEST_SKIP() << "no unprivileged user to write as";
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    const std::string finalName = dir.file("out.tree");
+    const std::string target = c.link ? dir.file("target.tree") : finalName;
+    const std::string earlier = "objects\tan earlier tree\n";
+    // The files are made by the user the output is written as, so that they
+    // are that user's own.
+    testsupport::RunResult r = testsupport::runInChild([&]() -> int {
+        if (!becomeUser(uid, gid)) return 20;
+        if (c.mode != 0) {
+            testsupport::writeFile(target, earlier);
+            if (chmod(target.c_str(), c.mode) != 0) return 21;
+        }
+        if (c.link && symlink("target.tree", finalName.c_str()) != 0) return 22;
+        OutputFile output(finalName.c_str());
+        if (!output.create()) return 10;
+        fputs("objects\ta new tree\n", output.stream());
+        return output.finish() ? 0 : 11;
+    });
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    ASSERT_EQ(r.status, c.replaced ? 0 : 10);
+
+    struct stat st;
+    ASSERT_EQ(lstat(finalName.c_str(), &st), 0);
+    if (c.replaced) {
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(testsupport::readWholeFile(finalName), "objects\ta new tree\n");
+    } else {
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.link);
+    }
+    if (c.mode != 0 && (c.link || !c.replaced)) {
+        EXPECT_EQ(testsupport::readWholeFile(target), earlier);
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+    std::vector<std::string> names = {"out.tree"};
+    if (c.link && c.mode != 0) names.push_back("target.tree");
+    EXPECT_EQ(testsupport::listDirectory(dir.path()), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutputFileExisting, testing::ValuesIn(kExisting),
+                         [](const testing::TestParamInfo<ExistingCase>& info) { return info.param.name; });
+
+// The tool on an input whose tree of an earlier run is read-only: the input
+// is reported at once and skipped, the next one is processed, the run ends
+// with status 1 and the read-only tree is as it was.
+TEST(OutputFileExistingTool, ReadOnlyTreeIsKeptAndItsInputSkipped) {
+    uid_t uid;
+    gid_t gid;
+    if (!unprivilegedUser(&uid, &gid)) GTEST_SKIP() << "no unprivileged user to run the tool as";
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    const char* const matrix =
+        "%%MatrixMarket matrix coordinate real symmetric\n"
+        "3 3 6\n"
+        "1 1 1.0\n1 2 0.8\n1 3 0.1\n2 2 1.0\n2 3 0.2\n3 3 1.0\n";
+    testsupport::writeFile(dir.file("kept.mtx"), matrix);
+    testsupport::writeFile(dir.file("next.mtx"), matrix);
+    const std::string tree = dir.file("kept.2.k2_2.tree");
+    const std::string earlier = "objects\tan earlier tree\n";
+    testsupport::writeFile(tree, earlier);
+    ASSERT_EQ(chmod(tree.c_str(), 0444), 0);
+    testsupport::ToolLimits limits;
+    if (uid != 0) {
+        // The tree is the user's own, as a file made read-only by its owner.
+        ASSERT_EQ(chown(tree.c_str(), uid, gid), 0);
+        for (const char* input : {"kept.mtx", "next.mtx"}) {
+            ASSERT_EQ(chmod(dir.file(input).c_str(), 0644), 0);
+        }
+        limits.uid = uid;
+        limits.gid = gid;
+        testsupport::RunResult probe = testsupport::runTool(TOBRIN_EXE, dir.path(), {"--version"}, limits);
+        if (!probe.exited || probe.status != 0) {
+            GTEST_SKIP() << "the tool cannot run as nobody here (status " << probe.status << ")";
         }
     }
+
+    testsupport::RunResult r = testsupport::runTool(
+        TOBRIN_EXE, dir.path(), {"-m", "2", "--kmin=2", "--kmax=2", "--iters=20", "kept.mtx", "next.mtx"}, limits);
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    const std::string::size_type refused = r.out.find("Cannot open output file: 'kept.2.k2_2.tree'\n");
+    const std::string::size_type next = r.out.find("Processing file next.mtx...\n");
+    ASSERT_NE(refused, std::string::npos) << r.out;
+    ASSERT_NE(next, std::string::npos) << r.out;
+    EXPECT_LT(refused, next);
+    EXPECT_EQ(r.out.substr(0, refused).find("Initializing"), std::string::npos) << "reported after the work";
+    EXPECT_NE(r.out.find("Wrote soft hierarchy to file next.2.k2_2.tree\n"), std::string::npos) << r.out;
+
+    EXPECT_EQ(testsupport::readWholeFile(tree), earlier);
+    struct stat st;
+    ASSERT_EQ(stat(tree.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(testsupport::listDirectory(dir.path()),
+              (std::vector<std::string>{"kept.2.k2_2.tree", "kept.mtx", "next.2.k2_2.tree", "next.mtx"}));
 }
 
 }  // namespace
