@@ -8,7 +8,6 @@
 #include "app/tobrin.h"
 #include "clustering/clustering.h"
 #include "matrix/matrix.h"
-#include "matrix/memory_room.h"
 #include "matrix/util.h"
 
 void buildEnsembleMember(Matrix* similarity, int n, int k, int maxIterations, double beta,
@@ -38,10 +37,11 @@ bool clusterEnsembleNMFWith(const EnsembleSettings& settings, Matrix* similarity
     long long total = 0;
     for (int k : kValues) total += k;
     if (total > INT_MAX) throw std::bad_alloc();
-    // Work that cannot fit is refused before it starts.
-    if (!memoryWithinReach(ensembleMemoryNeed(settings, n, members, kValues.data()))) {
-        throw std::bad_alloc();
-    }
+    // Work that cannot fit is refused before it starts; under a tight limit
+    // of the address space fewer members run at once.
+    EnsembleSettings fitting = settings;
+    fitting.threads = ensembleThreadsWithinReach(settings, n, members, kValues.data());
+    if (fitting.threads == 0) throw std::bad_alloc();
 
     printf("Generating %d ensemble members [kMin=%d,kMax=%d]", members, kMin, kMax);
     fflush(stdout);
@@ -49,7 +49,7 @@ bool clusterEnsembleNMFWith(const EnsembleSettings& settings, Matrix* similarity
     timer.start();
     // Members are stored one after another, each with its columns in order.
     EnsembleBasis basis =
-        buildEnsembleBasis(settings, input.get(), members, kValues.data(), maxIterations, beta);
+        buildEnsembleBasis(fitting, input.get(), members, kValues.data(), maxIterations, beta);
     timer.stop();
     printf("\nTotal generation time=%.3f sec\n", timer.time());
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "clustering/clustering.h"
+#include "matrix/memory_room.h"
 #include "matrix/work_pool.h"
 
 EnsembleSettings fastEnsembleSettings() {
@@ -208,8 +209,9 @@ double ensembleMemoryNeed(const EnsembleSettings& settings, int n,
     return sizeof(double) * (kept + (runningWork > meta ? runningWork : meta));
 }
 
-double ensembleMemoryNeed(const EnsembleSettings& settings, int n, int members,
-                          const int* kValues) {
+namespace {
+
+std::vector<KValueCount> countDistinctK(int members, const int* kValues) {
     std::vector<KValueCount> distinctK;
     std::unordered_map<int, std::size_t> placeOfK;
     for (int i = 0; i < members; i++) {
@@ -217,16 +219,54 @@ double ensembleMemoryNeed(const EnsembleSettings& settings, int n, int members,
         if (found.second) distinctK.push_back(KValueCount{kValues[i], 0});
         distinctK[found.first->second].members++;
     }
-    return ensembleMemoryNeed(settings, n, distinctK);
+    return distinctK;
+}
+
+EnsembleSettings withThreads(const EnsembleSettings& settings, int threads) {
+    EnsembleSettings changed = settings;
+    changed.threads = threads;
+    return changed;
+}
+
+}  // namespace
+
+double ensembleMemoryNeed(const EnsembleSettings& settings, int n, int members,
+                          const int* kValues) {
+    return ensembleMemoryNeed(settings, n, countDistinctK(members, kValues));
 }
 
 double ensembleLeastMemoryNeed(const EnsembleSettings& settings, int n, int members, int kMin) {
     // Each term grows with the k values: the kept factors (at least one job
     // of at least kMin columns with reuse, members x kMin without), the
-    // running members' work (with the largest k) and the basis vectors.
+    // running members' work (with the largest k) and the basis vectors. It
+    // grows with the threads too, and a run may go on one.
     std::vector<KValueCount> allAtKMin;
     if (members > 0) allAtKMin.push_back(KValueCount{kMin, members});
-    return ensembleMemoryNeed(settings, n, allAtKMin);
+    return ensembleMemoryNeed(withThreads(settings, 1), n, allAtKMin);
+}
+
+int ensembleThreadsWithinReach(const EnsembleSettings& settings, int n, int members,
+                               const int* kValues) {
+    const std::vector<KValueCount> distinctK = countDistinctK(members, kValues);
+    // With t threads: the ensemble's need with t members running at most,
+    // and the address space of t - 1 helpers, counted as held to the end.
+    // Both grow with t, so the largest t that fits is found by halving.
+    auto fits = [&](int threads) {
+        return memoryWithinReach(ensembleMemoryNeed(withThreads(settings, threads), n, distinctK) +
+                                 (threads - 1) * WorkPool::helperAddressSpace());
+    };
+    int most = settings.threads > 0 ? settings.threads : availableProcessors();
+    if (!fits(1)) return 0;
+    int least = 1;  // fits
+    while (least < most) {
+        int middle = least + (most - least + 1) / 2;
+        if (fits(middle)) {
+            least = middle;
+        } else {
+            most = middle - 1;
+        }
+    }
+    return least;
 }
 
 EnsembleBasis buildEnsembleBasis(const EnsembleSettings& settings, Matrix* similarity, int members,

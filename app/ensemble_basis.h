@@ -82,9 +82,18 @@ double ensembleMemoryNeed(const EnsembleSettings& settings, int n,
 // The same for an ensemble with these k values, one per member.
 double ensembleMemoryNeed(const EnsembleSettings& settings, int n, int members, const int* kValues);
 
-// The least of the above over every draw of k values from kMin up: every
-// member at kMin. Needs no k value drawn or stored.
+// The least of the above over every draw of k values from kMin up and
+// every number of threads: every member at kMin, on one thread. Needs no k
+// value drawn or stored.
 double ensembleLeastMemoryNeed(const EnsembleSettings& settings, int n, int members, int kMin);
+
+// The most threads, up to those of the settings, with which the ensemble of
+// these k values fits in the memory within reach (matrix/memory_room.h):
+// its need with that many threads plus the address space of their helpers
+// (matrix/work_pool.h). 0 when it does not fit even on one thread. The
+// results do not depend on the number of threads.
+int ensembleThreadsWithinReach(const EnsembleSettings& settings, int n, int members,
+                               const int* kValues);
 
 // clusterEnsembleNMF with the given settings.
 bool clusterEnsembleNMFWith(const EnsembleSettings& settings, Matrix* similarity, char** ids,

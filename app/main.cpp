@@ -8,8 +8,14 @@
 #include "app/output_file.h"
 #include "app/pipeline.h"
 #include "app/tobrinargs.h"
+#include "matrix/work_pool.h"
 
 int main(int argc, char** argv) {
+    // Before any thread starts: threads that allocate reserve no address
+    // space of their own, so that what the ensemble counts is what it holds
+    // under a limit of the address space.
+    WorkPool::configureMalloc();
+
     // A closed standard output (tobrin ... | head) or a file size limit makes
     // writes fail instead of ending the process: the computation and the
     // tree go on. Every other signal that ends the run removes its

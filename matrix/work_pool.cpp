@@ -1,16 +1,77 @@
 #include "matrix/work_pool.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <system_error>
+
+namespace {
+
+std::size_t pageBytes() {
+    long page = sysconf(_SC_PAGESIZE);
+    return page > 0 ? static_cast<std::size_t>(page) : 4096;
+}
+
+// The stack size a thread gets by default, in whole pages.
+std::size_t helperStackBytes() {
+    std::size_t size = 0;
+    pthread_attr_t attr;
+    if (pthread_getattr_default_np(&attr) == 0) {
+        if (pthread_attr_getstacksize(&attr, &size) != 0) size = 0;
+        pthread_attr_destroy(&attr);
+    }
+    if (size == 0) size = std::size_t{8} << 20;
+    const std::size_t page = pageBytes();
+    return (size + page - 1) / page * page;
+}
+
+}  // namespace
+
+double WorkPool::helperAddressSpace() {
+    return static_cast<double>(helperStackBytes() + pageBytes());
+}
+
+void WorkPool::configureMalloc() {
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
 
 WorkPool::WorkPool(int threads) {
+    if (threads > 1) helpers_.reserve(threads - 1);
     for (int t = 1; t < threads; t++) {
-        try {
-            helpers_.emplace_back(&WorkPool::helperMain, this);
-        } catch (const std::system_error&) {
-            break;
-        }
+        if (!startHelper()) break;
     }
+}
+
+bool WorkPool::startHelper() {
+    // The stack is mapped here rather than by the thread library, which
+    // keeps the stacks of ended threads for reuse: unmapped with the pool,
+    // it holds no address space after the pool.
+    const std::size_t page = pageBytes();
+    const std::size_t stack = helperStackBytes();
+    const std::size_t mapped = stack + page;
+    void* mapping = mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (mapping == MAP_FAILED) return false;
+    // The lowest page stops a stack that overflows.
+    bool started = mprotect(mapping, page, PROT_NONE) == 0;
+    pthread_attr_t attr;
+    if (started) started = pthread_attr_init(&attr) == 0;
+    if (started) {
+        pthread_t thread;
+        started = pthread_attr_setstack(&attr, static_cast<char*>(mapping) + page, stack) == 0 &&
+                  pthread_create(&thread, &attr, &WorkPool::helperEntry, this) == 0;
+        pthread_attr_destroy(&attr);
+        if (started) helpers_.push_back(Helper{thread, mapping, mapped});
+    }
+    if (!started) munmap(mapping, mapped);
+    return started;
+}
+
+void* WorkPool::helperEntry(void* pool) {
+    static_cast<WorkPool*>(pool)->helperMain();
+    return nullptr;
 }
 
 WorkPool::~WorkPool() {
@@ -19,7 +80,10 @@ WorkPool::~WorkPool() {
         stopping_ = true;
     }
     changed_.notify_all();
-    for (std::thread& t : helpers_) t.join();
+    for (Helper& helper : helpers_) {
+        pthread_join(helper.thread, nullptr);
+        munmap(helper.mapping, helper.mapped);
+    }
 }
 
 int WorkPool::threads() const {

@@ -9,11 +9,18 @@
 //
 // Which thread runs what changes from run to run; callers make every task
 // write only its own part of the result, so the results do not.
+//
+// What the helpers take of the address space (which ulimit -v limits) is
+// bounded and known beforehand: each has a stack of its own, mapped here
+// and unmapped when the pool ends, and after configureMalloc they allocate
+// from the same malloc arena as every other thread.
+
+#include <pthread.h>
 
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 class WorkPool {
@@ -29,6 +36,19 @@ public:
 
     // Number of threads that take part, the caller included.
     int threads() const;
+
+    // Bytes of address space each helper holds while the pool lives: its
+    // stack, of the size threads get by default (the stack size limit,
+    // ulimit -s), and a guard page below it.
+    static double helperAddressSpace();
+
+    // Sets up malloc so that threads reserve no address space of their own:
+    // all of them allocate from one arena (glibc otherwise gives a thread
+    // its own, which reserves 64 MB of address space when the thread first
+    // allocates), and blocks of 128 KiB and more are mapped and unmapped one
+    // by one, so that the address space held does not depend on which
+    // thread frees what and when. To be called at the start of main.
+    static void configureMalloc();
 
     // Runs job(0), ..., job(count - 1), each whole on one thread, the caller
     // included; jobs are started in index order. While jobs are running and
@@ -52,6 +72,10 @@ private:
         bool jobs;     // a runJobs loop: each index is a long job
     };
 
+    // Starts one more helper on a stack of its own; false when the system
+    // refuses the stack or the thread.
+    bool startHelper();
+    static void* helperEntry(void* pool);
     void helperMain();
     // runJobs (jobs set) or forEach.
     void runLoop(int count, const std::function<void(int)>& body, bool jobs);
@@ -69,7 +93,12 @@ private:
     std::condition_variable changed_;
     std::vector<Loop*> open_;  // loops with indices not yet handed out
     bool stopping_ = false;
-    std::vector<std::thread> helpers_;
+    struct Helper {
+        pthread_t thread;
+        void* mapping;       // its stack with the guard page
+        std::size_t mapped;  // bytes of the mapping
+    };
+    std::vector<Helper> helpers_;
 };
 
 #endif

@@ -275,9 +275,25 @@ RunResult runLimited(const std::string& dir, const std::vector<std::string>& arg
     return runTool(dir, args, limits);
 }
 
+// The smallest limit of the address space, in steps of 2 MB, under which
+// the tool starts at all (its libraries loaded, --version answered), or 0
+// when even 200 MB is too little.
+rlim_t smallestLimitToStart(const std::string& dir) {
+    const rlim_t mb = 1 << 20;
+    for (rlim_t limit = 16 * mb; limit <= 200 * mb; limit += 2 * mb) {
+        RunResult r = runLimited(dir, {"--version"}, limit, true);
+        if (r.exited && r.status == 0) return limit;
+    }
+    return 0;
+}
+
 // Under any limit of the address space the run ends, on one core and on
 // all: with its tree, or with the out-of-memory line, status 1 and no file
-// left behind.
+// left behind. A limit under which the run completes on one core lets it
+// complete on all cores too, and so does every larger limit: threads that
+// do not fit are not started. The limits start where the tool can just
+// start (too little for the run) and rise in steps smaller than what a
+// thread's own malloc arena would reserve (64 MB).
 TEST(EndToEndMemory, EveryLimitEndsTheRunCleanly) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than these limits";
@@ -286,12 +302,20 @@ TEST(EndToEndMemory, EveryLimitEndsTheRunCleanly) {
     ASSERT_TRUE(dir.ok());
     ASSERT_TRUE(writePlantedNetwork(dir.file("net.mtx"), 600, 6));
     const rlim_t mb = 1 << 20;
+    const rlim_t start = smallestLimitToStart(dir.path());
+    ASSERT_NE(start, 0u);
     bool sawFailure = false, sawSuccess = false;
-    for (rlim_t limit : {60 * mb, 70 * mb, 90 * mb, 120 * mb, 200 * mb, 400 * mb}) {
+    bool fitsOneCore = false;  // at this limit or a smaller one
+    for (rlim_t above : {0 * mb, 10 * mb, 20 * mb, 40 * mb, 80 * mb, 160 * mb, 340 * mb}) {
+        const rlim_t limit = start + above;
         for (bool oneCore : {true, false}) {
             SCOPED_TRACE(std::to_string(limit / mb) + " MB" + (oneCore ? ", one core" : ", all cores"));
             RunResult r = runLimited(dir.path(), {"net.mtx"}, limit, oneCore);
             ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
+            if (fitsOneCore) {
+                EXPECT_EQ(r.status, 0) << r.err;
+            }
+            if (oneCore && r.status == 0) fitsOneCore = true;
             if (r.status == 0) {
                 sawSuccess = true;
                 std::string tree = testsupport::readWholeFile(dir.file("net.100.k5_10.tree"));

@@ -1,15 +1,20 @@
 // The memory an ensemble needs at its peak, from its k values one per member
-// or as distinct values with their counts, and the least of it over every
-// draw of k values, which refuses an impossible run before anything is drawn.
+// or as distinct values with their counts, the least of it over every draw
+// of k values, which refuses an impossible run before anything is drawn, and
+// the number of threads that fit under a limit of the address space.
 
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include "app/ensemble_basis.h"
+#include "matrix/work_pool.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -81,7 +86,8 @@ TEST(EnsembleLeastNeed, DoesNotOverflow) {
 }
 
 // Every member at kMin needs no more than any draw of k values from kMin to
-// kMax, with each setting; with kMin = kMax it is exactly the draw's need.
+// kMax, with each setting; with kMin = kMax it is exactly the draw's need on
+// one thread, the fewest a run may use.
 TEST(EnsembleLeastNeed, NeverExceedsTheNeedOfADraw) {
     struct Range {
         int kMin;
@@ -104,10 +110,10 @@ TEST(EnsembleLeastNeed, NeverExceedsTheNeedOfADraw) {
                     for (int round = 0; round < 20; round++) {
                         for (int& k : kValues) k = draw(random);
                         const double need = ensembleMemoryNeed(s, n, members, kValues.data());
+                        EXPECT_LE(least, need);
                         if (range.kMin == range.kMax) {
-                            EXPECT_EQ(least, need);
-                        } else {
-                            EXPECT_LE(least, need);
+                            EXPECT_EQ(least, ensembleMemoryNeed(settingsWith(1, s.reuseEqualMembers), n, members,
+                                                                kValues.data()));
                         }
                     }
                 }
@@ -118,6 +124,45 @@ TEST(EnsembleLeastNeed, NeverExceedsTheNeedOfADraw) {
 
 TEST(EnsembleLeastNeed, NothingWithoutMembers) {
     EXPECT_EQ(ensembleLeastMemoryNeed(fastEnsembleSettings(), 1000, 0, 5), 0.0);
+}
+
+// Under a limit of the address space, in a child process: eight members of
+// k = 10 over 10,000 objects without reuse need 8 x (8e5 + t x 6e5) bytes
+// on t threads, and t - 1 helpers beside (a stack each, megabytes too). The limit leaves room for exactly
+// `fitting` threads (and 1 MiB); the ensemble gets that many, 0 when not even
+// one fits, and all eight without a limit.
+TEST(EnsembleThreads, AsManyAsFitUnderTheLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+    const int threads = 8;
+    const std::vector<int> kValues(8, 10);
+    const int n = 10000;
+    for (int fitting : {0, 1, 3, threads}) {
+        SCOPED_TRACE("room for " + std::to_string(fitting) + " threads");
+        testsupport::RunResult r = testsupport::runInChild([&] {
+            const EnsembleSettings settings = settingsWith(threads, false);
+            if (fitting < threads) {
+                // Room for `fitting` threads; for one when there is none.
+                const int t = fitting > 0 ? fitting : 1;
+                double room = 8.0 * (8e5 + t * 6e5) + (t - 1) * WorkPool::helperAddressSpace();
+                room += fitting > 0 ? (1 << 20) : -(1 << 20);
+                const double limit = testsupport::addressSpaceHeld() + room;
+                struct rlimit current;
+                if (getrlimit(RLIMIT_AS, &current) != 0) return 100;
+                if (current.rlim_max != RLIM_INFINITY && current.rlim_max < limit) {
+                    return testsupport::kChildCannotLimit;
+                }
+                struct rlimit lowered = {static_cast<rlim_t>(limit), current.rlim_max};
+                if (setrlimit(RLIMIT_AS, &lowered) != 0) return 101;
+            }
+            return ensembleThreadsWithinReach(settings, n, static_cast<int>(kValues.size()), kValues.data());
+        });
+        ASSERT_TRUE(r.exited) << "signal " << r.signal;
+        if (r.status == testsupport::kChildCannotLimit)
+            GTEST_SKIP() << "the hard limit of the address space is too low";
+        EXPECT_EQ(r.status, fitting);
+    }
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ TEST(MemoryRoom, FollowsTheAddressSpaceLimit) {
         struct rlimit current;
         if (getrlimit(RLIMIT_AS, &current) != 0) return 10;
         const rlim_t limit = rlim_t{4} << 30;  // 4 GiB
-        if (current.rlim_max != RLIM_INFINITY && current.rlim_max < limit) return 0;
+        if (current.rlim_max != RLIM_INFINITY && current.rlim_max < limit) {
+            return testsupport::kChildCannotLimit;
+        }
         struct rlimit lowered = {limit, current.rlim_max};
         if (setrlimit(RLIMIT_AS, &lowered) != 0) return 11;
         if (memoryWithinReach(5.0 * (1 << 30))) return 12;
@@ -46,18 +48,8 @@ TEST(MemoryRoom, FollowsTheAddressSpaceLimit) {
         return 0;
     });
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    if (r.status == testsupport::kChildCannotLimit) GTEST_SKIP() << "the hard limit of the address space is too low";
     EXPECT_EQ(r.status, 0);
-}
-
-// Bytes of address space this process holds now (its virtual size), or 0
-// when unknown.
-double addressSpaceHeld() {
-    std::FILE* f = std::fopen("/proc/self/statm", "r");
-    if (f == nullptr) return 0.0;
-    unsigned long pages = 0;
-    int got = std::fscanf(f, "%lu", &pages);
-    std::fclose(f);
-    return got == 1 ? static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE)) : 0.0;
 }
 
 // What counts under the limit is what is left of it: with the limit set to
@@ -74,12 +66,14 @@ TEST(MemoryRoom, CountsTheAddressSpaceAlreadyHeld) {
         const double room = 1024 * mib;
         void* reserved = mmap(nullptr, 512 << 20, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (reserved == MAP_FAILED) return 10;
-        const double held = addressSpaceHeld();
+        const double held = testsupport::addressSpaceHeld();
         if (held < 512 * mib) return 11;
         struct rlimit current;
         if (getrlimit(RLIMIT_AS, &current) != 0) return 12;
         const rlim_t limit = static_cast<rlim_t>(held + room);
-        if (current.rlim_max != RLIM_INFINITY && current.rlim_max < limit) return 0;
+        if (current.rlim_max != RLIM_INFINITY && current.rlim_max < limit) {
+            return testsupport::kChildCannotLimit;
+        }
         struct rlimit lowered = {limit, current.rlim_max};
         if (setrlimit(RLIMIT_AS, &lowered) != 0) return 13;
         if (!memoryWithinReach(room - 64 * mib)) return 14;
@@ -87,6 +81,7 @@ TEST(MemoryRoom, CountsTheAddressSpaceAlreadyHeld) {
         return 0;
     });
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    if (r.status == testsupport::kChildCannotLimit) GTEST_SKIP() << "the hard limit of the address space is too low";
     EXPECT_EQ(r.status, 0);
 }
 

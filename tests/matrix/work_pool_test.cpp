@@ -1,19 +1,35 @@
 // The work pool: every index of a loop or a set of jobs runs exactly once,
 // jobs run their own loops while other threads help, a pool of any size
-// (one thread included) does all the work before returning, and sleeping
-// helpers wake up for each new loop.
+// (one thread included) does all the work before returning, sleeping
+// helpers wake up for each new loop, and the helpers hold no more address
+// space than the pool counts for them.
 
 #include "matrix/work_pool.h"
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include "tests/support/child_process.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TOBRIN_TEST_SANITIZER_SHADOW 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TOBRIN_TEST_SANITIZER_SHADOW 1
+#endif
+#endif
 
 namespace {
 
@@ -113,6 +129,69 @@ TEST(WorkPoolSharing, ANewLoopWakesTheSleepingHelper) {
             EXPECT_TRUE(firstSawSecond) << (jobs ? "runJobs" : "forEach") << ", round " << round;
         }
     }
+}
+
+// In a child process with malloc set up as the tool sets it, under a limit
+// of the address space that leaves room for what the pool counts for its
+// helpers, one 16 MiB block per thread and a margin of 32 MiB: a pool of
+// eight threads (whatever the processors) starts every helper, and each
+// thread allocates its block while all the others hold theirs. A helper
+// whose first allocation reserved an arena of its own (64 MiB) would leave
+// too little room for the blocks. After the pool has ended, its helpers
+// hold nothing: their stacks are not kept for threads to come.
+TEST(WorkPoolAddressSpace, HelpersHoldOnlyWhatIsCounted) {
+#if defined(TOBRIN_TEST_SANITIZER_SHADOW)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+    testsupport::RunResult r = testsupport::runInChild([] {
+        WorkPool::configureMalloc();
+        const int threads = 8;
+        const std::size_t block = std::size_t{16} << 20;
+        const double mib = 1 << 20;
+        const double before = testsupport::addressSpaceHeld();
+        const double limit =
+            before + (threads - 1) * WorkPool::helperAddressSpace() + threads * static_cast<double>(block) + 32 * mib;
+        struct rlimit current;
+        if (getrlimit(RLIMIT_AS, &current) != 0) return 10;
+        if (current.rlim_max != RLIM_INFINITY && current.rlim_max < limit) {
+            return testsupport::kChildCannotLimit;
+        }
+        struct rlimit lowered = {static_cast<rlim_t>(limit), current.rlim_max};
+        if (setrlimit(RLIMIT_AS, &lowered) != 0) return 11;
+        {
+            WorkPool pool(threads);
+            if (pool.threads() != threads) return 12;
+            // Each job waits for all to have started, so that every thread
+            // runs one and none allocates before all are running.
+            std::mutex lock;
+            std::condition_variable arrived;
+            int started = 0;
+            std::vector<std::unique_ptr<char[]>> blocks(threads);
+            std::atomic<int> failures{0};
+            pool.runJobs(threads, [&](int job) {
+                {
+                    std::unique_lock<std::mutex> guard(lock);
+                    started++;
+                    arrived.notify_all();
+                    if (!arrived.wait_for(guard, std::chrono::seconds(10), [&] { return started == threads; })) {
+                        failures++;
+                    }
+                }
+                try {
+                    blocks[job].reset(new char[block]);
+                    blocks[job][block - 1] = 1;
+                } catch (const std::bad_alloc&) {
+                    failures++;
+                }
+            });
+            if (failures.load() != 0) return 13;
+        }
+        if (testsupport::addressSpaceHeld() > before + 4 * mib) return 14;
+        return 0;
+    });
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    if (r.status == testsupport::kChildCannotLimit) GTEST_SKIP() << "the hard limit of the address space is too low";
+    EXPECT_EQ(r.status, 0);
 }
 
 }  // namespace

@@ -98,4 +98,13 @@ RunResult runTool(const std::string& exe, const std::string& workDir, const std:
     return runInChild([&] { return execTool(exe, workDir, args, limits); }, limits.seconds);
 }
 
+double addressSpaceHeld() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr) return 0.0;
+    unsigned long pages = 0;
+    int got = std::fscanf(f, "%lu", &pages);
+    std::fclose(f);
+    return got == 1 ? static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE)) : 0.0;
+}
+
 }  // namespace testsupport

@@ -53,6 +53,14 @@ int execTool(const std::string& exe, const std::string& workDir, const std::vect
 RunResult runTool(const std::string& exe, const std::string& workDir, const std::vector<std::string>& args,
                   const ToolLimits& limits = ToolLimits());
 
+// Bytes of address space this process holds now (its virtual size, which
+// ulimit -v limits), or 0 when unknown.
+double addressSpaceHeld();
+
+// Exit status of a child that cannot lower its address-space limit as far
+// as a test needs (the hard limit is lower): the test reports itself skipped.
+const int kChildCannotLimit = 77;
+
 }  // namespace testsupport
 
 #endif
