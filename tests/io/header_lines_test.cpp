@@ -143,23 +143,19 @@ protected:
     std::string path_;
 };
 
-// The line readers give the result codes and the stated size, leave the
-// stream where the first entry starts, and need no memory that grows with
-// the length of a line.
+// The line readers give the result codes and the stated size, and leave the
+// stream where the first entry starts.
 TEST_P(LinesTest, LineReadersReadStatedSize) {
     const LinesCase& c = GetParam();
     FILE* f = fopen(path_.c_str(), "r");
     ASSERT_NE(f, nullptr);
     typecode code;
     int rows = -1, cols = -1, entries = -1;
-    resetLargestAllocation();
     int bannerResult = mm_read_banner(f, code);
     int sizeResult = (bannerResult == 0) ? mm_read_mtx_crd_size(f, &rows, &cols, &entries) : -1;
-    std::size_t largest = largestAllocation();
 
     EXPECT_EQ(bannerResult, c.bannerResult);
     EXPECT_EQ(sizeResult, c.sizeResult);
-    EXPECT_LE(largest, 4096u);
     if (loads()) {
         EXPECT_EQ(rows, kRows);
         EXPECT_EQ(cols, kCols);
@@ -176,6 +172,43 @@ TEST_P(LinesTest, LineReadersReadStatedSize) {
         EXPECT_EQ(entries, 0);
     }
     fclose(f);
+}
+
+// Room left to the line readers: less than the longest lines of the table
+// (1 MiB), more than reading a line a character at a time takes.
+const std::size_t kRoom = std::size_t(512) << 10;
+// Exit status of a child that could not set up its limit.
+const int kNoLimit = 100;
+
+// The line readers need no memory that grows with the length of a line,
+// however they would allocate it: in a child process that has only kRoom
+// left to allocate, they give the same results and leave the stream where
+// the first entry starts.
+TEST_P(LinesTest, LineReadersNeedNoRoomForALongLine) {
+#if defined(TOBRIN_TEST_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "the address sanitizer maps memory of its own as it goes";
+#endif
+    const LinesCase& c = GetParam();
+    RunResult outcome = runInChild([&]() {
+        FILE* f = fopen(path_.c_str(), "r");
+        if (f == nullptr || !leaveRoomToAllocate(kRoom)) return kNoLimit;
+        typecode code;
+        int rows = 0, cols = 0, entries = 0;
+        int bannerResult = mm_read_banner(f, code);
+        int sizeResult = (bannerResult == 0) ? mm_read_mtx_crd_size(f, &rows, &cols, &entries) : -1;
+        printf("%d %d %d %d %d", bannerResult, sizeResult, rows, cols, entries);
+        int r = 0, col = 0;
+        double v = 0.0;
+        if (sizeResult == 0 && fscanf(f, "%d %d %lf", &r, &col, &v) == 3) printf(", %d %d %g", r, col, v);
+        printf("\n");
+        return 0;
+    });
+
+    ASSERT_TRUE(outcome.exited) << "killed by signal " << outcome.signal;
+    if (outcome.status == kNoLimit) GTEST_SKIP() << "the address space cannot be limited";
+    ASSERT_EQ(outcome.status, 0);
+    std::string results = std::to_string(c.bannerResult) + " " + std::to_string(c.sizeResult);
+    EXPECT_EQ(outcome.out, results + (loads() ? " 3 4 5, 1 1 1.5\n" : " 0 0 0\n"));
 }
 
 // What one whole-file reader made of a file: its rows, columns and cells, or
