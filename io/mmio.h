@@ -33,6 +33,8 @@ enum {
 // Reads the banner line from a stream standing at the start of the file and
 // fills code. The line is read whole, however long, and the text after its
 // fifth word ignored: the stream then stands at the start of the next line.
+// A word that holds a NUL character matches nothing: MM_NO_BANNER for the
+// first, MM_UNSUPPORTED for words two to five.
 // Returns MM_SUCCESS, MM_EARLY_END, MM_NO_BANNER or MM_UNSUPPORTED.
 int mm_read_banner(FILE* f, typecode code);
 
@@ -43,9 +45,10 @@ int mm_read_banner(FILE* f, typecode code);
 // start with an integer, holds none), those are kept and the missing ones
 // read from the text after it, across line ends, where only white space may
 // stand between them; the stream then stands just after the third. All
-// three are 0 until they are read. Returns MM_SUCCESS or MM_EARLY_END (also
-// for other text after one or two integers on that line, and when an integer
-// read on the way does not fit in an int).
+// three are 0 until they are read. Comment lines may hold anything. Returns
+// MM_SUCCESS or MM_EARLY_END (also for other text after one or two integers
+// on that line, for a NUL character anywhere on it, and when an integer read
+// on the way does not fit in an int).
 int mm_read_mtx_crd_size(FILE* f, int* rows, int* cols, int* entries);
 
 // As mm_read_mtx_crd_size, with the two integers of an array file.

@@ -9,22 +9,24 @@ namespace {
 const int kWordLength = 63;  // longest banner word that is accepted
 const int kBannerWords = 5;
 
-// Reads one word, up to white space or the end of the line's text, which is
-// left unread, and keeps its first `width` characters, terminated, in `word`.
-// Returns false when the word is longer: its rest is read but not stored.
+// Reads one word, up to white space or the end of the line, which is left
+// unread, and keeps its first `width` characters, terminated, in `word`.
+// Returns false when the word cannot be one of the accepted words: when it
+// is longer (its rest is read but not stored) or holds a NUL character.
 bool readWord(FILE* f, char* word, int width) {
     int length = 0;
-    bool whole = true;
+    bool usable = true;
     for (int c = getc(f);; c = getc(f)) {
-        if (isBlank(c) || endsLineText(c)) {
+        if (isBlank(c) || endsLine(c)) {
             ungetc(c, f);
             break;
         }
+        if (c == '\0') usable = false;
         if (length < width) word[length++] = static_cast<char>(c);
-        else whole = false;
+        else usable = false;
     }
     word[length] = '\0';
-    return whole;
+    return usable;
 }
 
 // A to Z become a to z; nothing else changes.
@@ -38,20 +40,19 @@ void lowerCase(char* word) {
 
 int mm_read_banner(FILE* f, typecode code) {
     char words[kBannerWords][kWordLength + 1];
-    bool firstWordTooLong = false;
 
     code[0] = ' ';
     code[1] = ' ';
     code[2] = ' ';
     code[3] = 'G';
 
-    // Five words separated by white space, each kept up to the width limit;
-    // a longer word is remembered as too long. The rest of the line, however
-    // long, is read past, so that the stream stands at the start of the next.
+    // Five words separated by white space. A word that is too long or holds
+    // a NUL is kept empty, which no accepted word (nor the banner's first)
+    // matches. The rest of the line, however long and whatever it holds, is
+    // read past, so that the stream stands at the start of the next.
     int found = 0;
-    while (found < kBannerWords && !endsLineText(peekAfterBlanks(f, false))) {
-        bool whole = readWord(f, words[found], kWordLength);
-        if (found == 0 && !whole) firstWordTooLong = true;
+    while (found < kBannerWords && !endsLine(peekAfterBlanks(f, false))) {
+        if (!readWord(f, words[found], kWordLength)) words[found][0] = '\0';
         ++found;
     }
     skipRestOfLine(f);
@@ -59,9 +60,7 @@ int mm_read_banner(FILE* f, typecode code) {
 
     for (int w = 1; w < kBannerWords; ++w) lowerCase(words[w]);
 
-    // Words two to five that are too long cannot equal an accepted word, so
-    // only the first word needs the explicit length test.
-    if (firstWordTooLong || strncmp(words[0], "%%MatrixMarket", 14) != 0) return MM_NO_BANNER;
+    if (strncmp(words[0], "%%MatrixMarket", 14) != 0) return MM_NO_BANNER;
 
     if (strcmp(words[1], "matrix") != 0) return MM_UNSUPPORTED;
     code[0] = 'M';

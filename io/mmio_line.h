@@ -4,16 +4,16 @@
 // Reading of the banner, comment and size lines (internal to io/). These
 // lines are read character by character, so that a line of any length is
 // read whole and the part of it that is not used is passed over without
-// being stored.
+// being stored. A NUL character does not end a line: a banner word or a
+// size line that holds one is refused, while a comment line may hold it.
 
 #include <cstdio>
 
 #include "io/blank.h"
 
-// True for what ends the text of a line: its newline, the end of the input,
-// or a NUL character (text after a NUL on the same line is not used).
-inline bool endsLineText(int c) {
-    return c == '\n' || c == EOF || c == '\0';
+// True for what ends a line: its newline or the end of the input.
+inline bool endsLine(int c) {
+    return c == '\n' || c == EOF;
 }
 
 // True for a white-space character; false for EOF.
@@ -33,11 +33,14 @@ inline int peekAfterBlanks(FILE* f, bool acrossLines) {
 }
 
 // Reads up to and including the next newline, or to the end of the input.
-inline void skipRestOfLine(FILE* f) {
+// Returns true when the text read holds a NUL character.
+inline bool skipRestOfLine(FILE* f) {
+    bool nul = false;
     int c;
-    do {
-        c = getc(f);
-    } while (c != '\n' && c != EOF);
+    while (!endsLine(c = getc(f))) {
+        if (c == '\0') nul = true;
+    }
+    return nul;
 }
 
 #endif

@@ -42,18 +42,19 @@ Scan readInteger(FILE* f, int* value) {
 // the text after it, across line ends (the stream then stands just after
 // the last integer); a line that does not start with an integer holds none
 // and is passed over whole. MM_EARLY_END for other text after some but not
-// all of the integers on that line, for text other than white space and
-// integers where the missing ones are read, for the end of the input before
-// all are read, and for an integer that does not fit in an int.
+// all of the integers on that line, for a NUL character anywhere on it, for
+// text other than white space and integers where the missing ones are read,
+// for the end of the input before all are read, and for an integer that does
+// not fit in an int.
 int readSizeIntegers(FILE* f, int count, int* out) {
     int c;
-    while ((c = getc(f)) == '%') skipRestOfLine(f);
+    while ((c = getc(f)) == '%') skipRestOfLine(f);  // a comment may hold anything
     if (c == EOF) return MM_EARLY_END;
     ungetc(c, f);
 
     int v[3] = {0, 0, 0};
     int found = 0;
-    while (found < count && !endsLineText(peekAfterBlanks(f, false))) {
+    while (found < count && !endsLine(peekAfterBlanks(f, false))) {
         Scan s = readInteger(f, &v[found]);
         if (s == Scan::BeyondInt) return MM_EARLY_END;
         if (s == Scan::NotInteger) {
@@ -63,8 +64,9 @@ int readSizeIntegers(FILE* f, int count, int* out) {
         ++found;
     }
     // The rest of the line is not used: text after the last integer, white
-    // space, or the whole of a line that holds no integer.
-    skipRestOfLine(f);
+    // space, or the whole of a line that holds no integer. A NUL anywhere on
+    // the line makes it no size line.
+    if (skipRestOfLine(f)) return MM_EARLY_END;
     for (; found < count; ++found) {
         peekAfterBlanks(f, true);
         if (readInteger(f, &v[found]) != Scan::Integer) return MM_EARLY_END;

@@ -133,17 +133,24 @@ TEST_F(TooLarge, RefusedAfterLoadingAndEarlierTreeKept) {
 // Values at the bound run to a tree without a NaN or an infinity, also
 // with the options under which the factors stay largest: beta = 1 with an
 // odd number of iterations (the factor ends on its largest scale), a
-// single iteration, and many.
+// single iteration, and many. Each k is run on its own (--kmin equal to
+// --kmax), so that what is covered does not hang on the draw of the k.
 TEST_F(TooLarge, ValuesAtTheBoundGiveAFiniteTree) {
     const std::string matrix =
         "%%MatrixMarket matrix coordinate real symmetric\n3 3 5\n1 1 1e70\n2 1 8e69\n2 2 1e70\n3 1 1e68\n3 3 1e70\n";
-    const std::vector<std::vector<std::string>> optionSets = {
+    std::vector<std::vector<std::string>> optionSets = {
         kOptions,
-        {"-m", "4", "--kmin", "2", "--kmax", "3", "--beta", "1", "--iters", "151"},
-        {"-m", "4", "--kmin", "2", "--kmax", "3", "--beta", "1", "--iters", "150"},
-        {"-m", "4", "--kmin", "1", "--kmax", "3", "--iters", "1"},
         {"-m", "4", "--kmin", "3", "--kmax", "3", "--beta", "0.9", "--iters", "2001"},
     };
+    // beta = 1 at k = 2 and 3, a single iteration at k = 1 to 3.
+    for (int k = 1; k <= 3; ++k) {
+        const std::string ks = std::to_string(k);
+        if (k >= 2) {
+            optionSets.push_back({"-m", "4", "--kmin", ks, "--kmax", ks, "--beta", "1", "--iters", "151"});
+            optionSets.push_back({"-m", "4", "--kmin", ks, "--kmax", ks, "--beta", "1", "--iters", "150"});
+        }
+        optionSets.push_back({"-m", "4", "--kmin", ks, "--kmax", ks, "--iters", "1"});
+    }
     for (const std::vector<std::string>& options : optionSets) {
         std::string joined;
         for (const std::string& o : options) joined += o + " ";

@@ -87,6 +87,7 @@ const HeaderCase kHeaderCases[] = {
      std::string("%%MatrixMarket matrix coordinate real general ") + std::string(1100, 'x') + "\n2 2 0\n", 0, "MCRG", 0,
      2, 2, 0, true},
     {"NegativeSizesAreRead", std::string(kRealGeneral) + "-1 3 -2\n", 0, "MCRG", 0, -1, 3, -2, false},
+    {"ExplicitPlusSigns", std::string(kRealGeneral) + "+3 +4 +0\n", 0, "MCRG", 0, 3, 4, 0, true},
     // Every integer read must fit in an int; the limits themselves do (a row
     // count of INT_MAX is then refused by the matrix readers).
     {"IntLimitsAreRead", std::string(kRealGeneral) + "2147483647 -2147483648 2147483646\n", 0, "MCRG", 0, INT_MAX,
@@ -98,6 +99,14 @@ const HeaderCase kHeaderCases[] = {
     {"ColumnsJustBeyondInt", std::string(kRealGeneral) + "3 2147483648 0\n", 0, "MCRG", 12, 0, 0, 0, false},
     {"RowsJustBelowInt", std::string(kRealGeneral) + "-2147483649 3 0\n", 0, "MCRG", 12, 0, 0, 0, false},
     {"EntriesBeyondLongLong", std::string(kRealGeneral) + "3 3 99999999999999999999\n", 0, "MCRG", 12, 0, 0, 0, false},
+    // Beyond every 64-bit integer by a little: a reader whose number wraps
+    // around would take 5, -3 and 4 for these.
+    {"EntriesWrapAround64Bits", std::string(kRealGeneral) + "3 3 18446744073709551621\n", 0, "MCRG", 12, 0, 0, 0,
+     false},
+    {"NegativeRowsWrapAround64Bits", std::string(kRealGeneral) + "-18446744073709551619 3 0\n", 0, "MCRG", 12, 0, 0, 0,
+     false},
+    {"SizeAcrossLinesWrapsAround64Bits", std::string(kRealGeneral) + "3\n18446744073709551620\n0\n", 0, "MCRG", 12, 0,
+     0, 0, false},
     {"SizeAcrossLinesBeyondInt", std::string(kRealGeneral) + "\n3\n4294967296\n0\n", 0, "MCRG", 12, 0, 0, 0, false},
     {"IncompleteSizeLineBeyondInt", std::string(kRealGeneral) + "4294967299 3\n2 2 0\n", 0, "MCRG", 12, 0, 0, 0, false},
 };
@@ -199,6 +208,8 @@ TEST(SizeReader, ArraySizeReadsTwoIntegers) {
         {"int limits", "2147483647 -2147483648\n", 0, INT_MAX, INT_MIN},
         {"beyond int", "4294967300 5\n", 12, 0, 0},
         {"beyond int across lines", "\n4\n-4294967295\n", 12, 0, 0},
+        {"wraps around 64 bits", "18446744073709551620 5\n", 12, 0, 0},
+        {"nul after the second", std::string("4 5\0\n", 5), 12, 0, 0},
         {"first line holds one", "4\n5\n", 0, 4, 5},
         {"one then text", "4 x\n5\n", 12, 0, 0},
         {"long comment and long tail", "%" + std::string(3000, '9') + "\n4 5" + std::string(3000, ' ') + "x\n", 0, 4,

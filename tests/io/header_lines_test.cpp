@@ -42,6 +42,11 @@ std::string file(const std::string& header) {
     return kBanner + "\n" + header + kEntries;
 }
 
+// The same file under another banner line.
+std::string withBanner(const std::string& banner) {
+    return banner + "\n3 4 5\n" + kEntries;
+}
+
 struct LinesCase {
     const char* name;
     std::string text;
@@ -73,8 +78,6 @@ const LinesCase kLinesCases[] = {
      "%%MatrixMarket" + std::string(3000 - 14, 'x') + " matrix coordinate real general\n3 4 5\n" + kEntries, 14, -1},
     {"SymmetryWordOf3000Characters",
      "%%MatrixMarket matrix coordinate real " + std::string(3000, 'g') + "\n3 4 5\n" + kEntries, 15, -1},
-    // A NUL character ends the text of its line.
-    {"FourWordsThenNul", "%%MatrixMarket matrix coordinate real" + kNul + " general\n3 4 5\n" + kEntries, 12, -1},
     // The size line is read whole: text after the third integer is ignored.
     {"SizeLineWithLongTailOfWords", file("3 4 5 " + repeated("and more ", 3000) + "\n"), 0, 0},
     {"SizeLineWithLongTailOfNumbers", file("3 4 5" + repeated(" 9", 3000) + "\n"), 0, 0},
@@ -88,7 +91,6 @@ const LinesCase kLinesCases[] = {
     {"SizeSplitAfterComments", file("% c\n" + comment(1500) + "3 4\n5\n"), 0, 0},
     {"BlankLineThenSize", file("\n3 4 5\n"), 0, 0},
     {"BlankLineThenSplitSize", file(" \t\n3\n4 5\n"), 0, 0},
-    {"TwoIntegersThenNulAndText", file("3 4" + kNul + " 9 9\n5\n"), 0, 0},
     // One or two integers followed by other text: not a size line.
     {"TwoIntegersThenWord", file("3 4 x\n5\n"), 0, 12},
     {"OneIntegerThenWord", file("3 x\n4 5\n"), 0, 12},
@@ -101,6 +103,35 @@ const LinesCase kLinesCases[] = {
     {"SplitSizeEndsEarly", kBanner + "\n3 4\n", 0, 12},
     {"SplitSizeBeyondInt", file("3 4\n4294967301\n"), 0, 12},
     {"SizeBeyondIntOnFirstLineOfSplit", file("3 4294967300\n5\n"), 0, 12},
+    // A NUL character ends no line and is no white space. Within the
+    // banner's five words it makes the word it stands in (or forms) match
+    // nothing; after the fifth word it is ignored as the rest of that line is.
+    {"NulBeforeBanner", kNul + kBanner + "\n3 4 5\n" + kEntries, 14, -1},
+    {"NulInFirstWord", withBanner("%%Matrix" + kNul + "Market matrix coordinate real general"), 14, -1},
+    {"NulAfterFirstWordPrefix", withBanner("%%MatrixMarket" + kNul + " matrix coordinate real general"), 14, -1},
+    {"NulInObjectWord", withBanner("%%MatrixMarket ma" + kNul + "trix coordinate real general"), 15, -1},
+    {"NulAfterObjectWord", withBanner("%%MatrixMarket matrix" + kNul + " coordinate real general"), 15, -1},
+    {"NulInFormatWord", withBanner("%%MatrixMarket matrix " + kNul + "coordinate real general"), 15, -1},
+    {"NulAfterFieldWord", withBanner("%%MatrixMarket matrix coordinate real" + kNul + " general"), 15, -1},
+    {"NulInSymmetryWord", withBanner("%%MatrixMarket matrix coordinate real gen" + kNul + "eral"), 15, -1},
+    {"NulEndsSymmetryWord", withBanner(kBanner + kNul), 15, -1},
+    {"NulAloneBetweenWords", withBanner("%%MatrixMarket matrix " + kNul + " coordinate real general"), 15, -1},
+    {"NulAfterFifthWord", withBanner(kBanner + " " + kNul + " 9 9"), 0, 0},
+    // The size line may hold no NUL, wherever it stands: the integers after
+    // it would otherwise be taken from the entries.
+    {"NulBeforeSizeLine", file(kNul + "3 4 5\n"), 0, 12},
+    {"NulLineWhereSizeExpected", file(kNul + "\n3 4 5\n"), 0, 12},
+    {"NulGluedToRows", file("0" + kNul + "3 4 5\n"), 0, 12},
+    {"NulBeforeColumns", file("3 " + kNul + "4 5\n"), 0, 12},
+    {"NulBeforeEntries", file("3 4 " + kNul + "5\n"), 0, 12},
+    {"NulAfterRows", file("3" + kNul + " 4 5\n"), 0, 12},
+    {"NulAfterColumns", file("3 4" + kNul + " 5\n"), 0, 12},
+    {"NulAfterColumnsThenText", file("3 4" + kNul + " 9 9\n5\n"), 0, 12},
+    {"NulAfterEntries", file("3 4 5" + kNul + "\n"), 0, 12},
+    {"NulInTextAfterEntries", file("3 4 5 9 " + kNul + " 9\n"), 0, 12},
+    {"NulBetweenSplitIntegers", file("3 4\n" + kNul + "5\n"), 0, 12},
+    // Comment lines may hold anything.
+    {"NulsInComments", file("%" + kNul + "\n% 9" + kNul + " 9 9" + kNul + "\n" + comment(3000) + "3 4 5\n"), 0, 0},
 };
 
 class LinesTest : public ::testing::TestWithParam<LinesCase> {
@@ -112,23 +143,19 @@ protected:
     std::string path_;
 };
 
-// The line readers give the result codes and the stated size, leave the
-// stream where the first entry starts, and need no memory that grows with
-// the length of a line.
+// The line readers give the result codes and the stated size, and leave the
+// stream where the first entry starts.
 TEST_P(LinesTest, LineReadersReadStatedSize) {
     const LinesCase& c = GetParam();
     FILE* f = fopen(path_.c_str(), "r");
     ASSERT_NE(f, nullptr);
     typecode code;
     int rows = -1, cols = -1, entries = -1;
-    resetLargestAllocation();
     int bannerResult = mm_read_banner(f, code);
     int sizeResult = (bannerResult == 0) ? mm_read_mtx_crd_size(f, &rows, &cols, &entries) : -1;
-    std::size_t largest = largestAllocation();
 
     EXPECT_EQ(bannerResult, c.bannerResult);
     EXPECT_EQ(sizeResult, c.sizeResult);
-    EXPECT_LE(largest, 4096u);
     if (loads()) {
         EXPECT_EQ(rows, kRows);
         EXPECT_EQ(cols, kCols);
@@ -147,12 +174,50 @@ TEST_P(LinesTest, LineReadersReadStatedSize) {
     fclose(f);
 }
 
+// Room left to the line readers: less than the longest lines of the table
+// (1 MiB), more than reading a line a character at a time takes.
+const std::size_t kRoom = std::size_t(512) << 10;
+// Exit status of a child that could not set up its limit.
+const int kNoLimit = 100;
+
+// The line readers need no memory that grows with the length of a line,
+// however they would allocate it: in a child process that has only kRoom
+// left to allocate, they give the same results and leave the stream where
+// the first entry starts.
+TEST_P(LinesTest, LineReadersNeedNoRoomForALongLine) {
+#if defined(TOBRIN_TEST_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "the address sanitizer maps memory of its own as it goes";
+#endif
+    const LinesCase& c = GetParam();
+    RunResult outcome = runInChild([&]() {
+        FILE* f = fopen(path_.c_str(), "r");
+        if (f == nullptr || !leaveRoomToAllocate(kRoom)) return kNoLimit;
+        typecode code;
+        int rows = 0, cols = 0, entries = 0;
+        int bannerResult = mm_read_banner(f, code);
+        int sizeResult = (bannerResult == 0) ? mm_read_mtx_crd_size(f, &rows, &cols, &entries) : -1;
+        printf("%d %d %d %d %d", bannerResult, sizeResult, rows, cols, entries);
+        int r = 0, col = 0;
+        double v = 0.0;
+        if (sizeResult == 0 && fscanf(f, "%d %d %lf", &r, &col, &v) == 3) printf(", %d %d %g", r, col, v);
+        printf("\n");
+        return 0;
+    });
+
+    ASSERT_TRUE(outcome.exited) << "killed by signal " << outcome.signal;
+    if (outcome.status == kNoLimit) GTEST_SKIP() << "the address space cannot be limited";
+    ASSERT_EQ(outcome.status, 0);
+    std::string results = std::to_string(c.bannerResult) + " " + std::to_string(c.sizeResult);
+    EXPECT_EQ(outcome.out, results + (loads() ? " 3 4 5, 1 1 1.5\n" : " 0 0 0\n"));
+}
+
 // What one whole-file reader made of a file: its rows, columns and cells, or
-// nothing.
+// nothing; and what it printed on standard output.
 struct Loaded {
     bool ok = false;
     int rows = 0, cols = 0;
     std::vector<double> cells;  // row after row
+    std::string printed;
 };
 
 Loaded fromMatrix(Matrix* m) {
@@ -186,14 +251,16 @@ Loaded fromTriples(int rows, int cols, int count, const int* ri, const int* ci, 
 Loaded readSparse(const std::string& path) {
     testing::internal::CaptureStdout();
     Loaded l = fromMatrix(readSparseMatrix(path.c_str()));
-    testing::internal::GetCapturedStdout();
+    fflush(stdout);
+    l.printed = testing::internal::GetCapturedStdout();
     return l;
 }
 
 Loaded readDense(const std::string& path) {
     testing::internal::CaptureStdout();
     Loaded l = fromMatrix(readDenseMatrix(path.c_str()));
-    testing::internal::GetCapturedStdout();
+    fflush(stdout);
+    l.printed = testing::internal::GetCapturedStdout();
     return l;
 }
 
@@ -234,11 +301,12 @@ TEST_P(LinesTest, EveryReaderLoadsStatedMatrixOrRefusesFile) {
     const struct {
         const char* name;
         Loaded (*read)(const std::string&);
+        bool printsInvalidFile;  // the matrix readers' message on refusal
     } readers[] = {
-        {"readSparseMatrix", readSparse},
-        {"readDenseMatrix", readDense},
-        {"mm_read_mtx_crd", readCrd},
-        {"mm_read_unsymmetric_sparse", readUnsymmetric},
+        {"readSparseMatrix", readSparse, true},
+        {"readDenseMatrix", readDense, true},
+        {"mm_read_mtx_crd", readCrd, false},
+        {"mm_read_unsymmetric_sparse", readUnsymmetric, false},
     };
     for (const auto& reader : readers) {
         SCOPED_TRACE(reader.name);
@@ -248,6 +316,9 @@ TEST_P(LinesTest, EveryReaderLoadsStatedMatrixOrRefusesFile) {
             EXPECT_EQ(l.rows, kRows);
             EXPECT_EQ(l.cols, kCols);
             EXPECT_EQ(l.cells, kCells);
+        }
+        if (reader.printsInvalidFile) {
+            EXPECT_EQ(l.printed, loads() ? "" : "Not a valid matrix market file: '" + path_ + "'\n");
         }
     }
 }

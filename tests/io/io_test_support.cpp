@@ -1,14 +1,41 @@
 #include "io_test_support.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include <dirent.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
 std::atomic<std::size_t> g_largest{0};
+
+// The last of the blocks that leaveRoomToAllocate takes up; each holds the
+// one before.
+void* g_taken = nullptr;
+
+// Limits the address space to what is mapped now.
+bool limitAddressSpaceToCurrent() {
+    // The first field of statm is the size of the address space in pages.
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return false;
+    unsigned long pages = 0;
+    bool read = std::fscanf(statm, "%lu", &pages) == 1;
+    std::fclose(statm);
+    long pageSize = sysconf(_SC_PAGESIZE);
+    if (!read || pageSize <= 0) return false;
+    rlim_t wanted = static_cast<rlim_t>(pages) * static_cast<rlim_t>(pageSize);
+    struct rlimit current;
+    if (getrlimit(RLIMIT_AS, &current) != 0) return false;
+    if (current.rlim_max != RLIM_INFINITY && current.rlim_max < wanted) return false;
+    struct rlimit lowered = {wanted, current.rlim_max};
+    return setrlimit(RLIMIT_AS, &lowered) == 0;
+}
 
 }  // namespace
 
@@ -54,4 +81,23 @@ int openDescriptors() {
     }
     closedir(dir);
     return count;
+}
+
+bool leaveRoomToAllocate(std::size_t room) {
+    // From here on every request of 64 KiB or more is a mapping of its own,
+    // which the limit counts.
+    if (mallopt(M_MMAP_THRESHOLD, 64 << 10) != 1) return false;
+    void* reserve = mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (reserve == MAP_FAILED) return false;
+    if (!limitAddressSpaceToCurrent()) {
+        munmap(reserve, room);
+        return false;
+    }
+    // Take up the free memory within the heap, so that no request can be
+    // served from memory that the process freed before the call. The blocks
+    // are chained and kept, so that no allocation can be left out.
+    for (std::size_t size = std::size_t(1) << 20; size >= sizeof(void*); size /= 2) {
+        for (void* p; (p = std::malloc(size)) != nullptr; g_taken = p) *static_cast<void**>(p) = g_taken;
+    }
+    return munmap(reserve, room) == 0;
 }

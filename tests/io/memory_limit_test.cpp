@@ -21,14 +21,6 @@
 #include "io/mmio.h"
 #include "io_test_support.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TOBRIN_TEST_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOBRIN_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 namespace {
 
 const std::string kGeneral = "%%MatrixMarket matrix coordinate real general\n";
