@@ -403,26 +403,6 @@ INSTANTIATE_TEST_SUITE_P(Table, DriverNormalization, testing::ValuesIn(kNormaliz
                              return std::string(info.param.name);
                          });
 
-// What is wrong with the numbers of a tree: a similarity outside [0, 1], a
-// share or membership that is negative, or any that is not finite; "" when
-// nothing is.
-std::string treeNumberFault(const std::string& tree) {
-    for (const std::string& line : treetest::splitLines(tree)) {
-        std::vector<std::string> f = treetest::splitOn(line, '\t');
-        size_t first = f[0] == "leaf" ? 2 : f[0] == "merge" ? 4 : 0;
-        if (first == 0) continue;
-        std::vector<std::string> numbers = {f[first], f[first + 1]};
-        for (const std::string& m : treetest::splitOn(f[first + 2], ',')) numbers.push_back(m);
-        for (size_t k = 0; k < numbers.size(); k++) {
-            char* end = nullptr;
-            double x = strtod(numbers[k].c_str(), &end);
-            bool fault = *end != '\0' || !std::isfinite(x) || x < 0.0 || (k == 0 && x > 1.0);
-            if (fault) return "\"" + numbers[k] + "\" in line: " + line;
-        }
-    }
-    return "";
-}
-
 // A fully stored matrix of one negative value has no range to rescale by:
 // every value becomes 0.0, and the tree is finite and not negative.
 TEST_F(Driver, MatrixOfOneNegativeValueGivesAFiniteTree) {
@@ -438,7 +418,7 @@ TEST_F(Driver, MatrixOfOneNegativeValueGivesAFiniteTree) {
             << r.out;
         std::string tree = readWholeFile(path(std::string("net") + kSmallSuffix));
         EXPECT_TRUE(contains(tree, "\nmerge\tX1\t")) << tree;
-        EXPECT_EQ(treeNumberFault(tree), "") << tree;
+        EXPECT_EQ(treetest::treeNumberFault(tree), "") << tree;
     }
 }
 

@@ -108,18 +108,8 @@ std::string karatePatternOfZeros() {
     return symmetricFile(k.n, lines);
 }
 
-// One number field of a tree line: all of it must read as a double.
-bool readNumber(const std::string& field, double* value) {
-    if (field.empty()) return false;
-    char* end = nullptr;
-    *value = std::strtod(field.c_str(), &end);
-    return *end == '\0';
-}
-
-// Checks every leaf and merge line of a tree: average similarity within
-// [0, 1] as written (rounding to three decimals absorbs a last-bit excess),
-// share within (0, 1], memberships finite and not negative; and that the
-// tree holds `leaves` leaves and as many lines as they make.
+// Checks a tree's numbers (treetest::treeNumberFault) and that it holds
+// `leaves` leaves and as many lines as they make.
 void expectFiniteTree(const std::string& tree, int leaves) {
     std::vector<std::string> lines = treetest::splitLines(tree);
     ASSERT_FALSE(lines.empty());
@@ -127,24 +117,12 @@ void expectFiniteTree(const std::string& tree, int leaves) {
     EXPECT_EQ(lines.size(), static_cast<std::size_t>(2 * leaves));
     int leafLines = 0;
     for (std::size_t l = 1; l < lines.size(); l++) {
-        std::vector<std::string> fields = treetest::splitOn(lines[l], '\t');
-        std::size_t first = fields[0] == "leaf" ? 2 : 4;
-        if (fields[0] == "leaf") leafLines++;
-        ASSERT_TRUE(fields[0] == "leaf" || fields[0] == "merge") << lines[l];
-        ASSERT_EQ(fields.size(), first + 3) << lines[l];
-        double similarity = 0.0;
-        double share = 0.0;
-        ASSERT_TRUE(readNumber(fields[first], &similarity)) << lines[l];
-        ASSERT_TRUE(readNumber(fields[first + 1], &share)) << lines[l];
-        EXPECT_TRUE(similarity >= 0.0 && similarity <= 1.0) << "line " << l << ": similarity " << fields[first];
-        EXPECT_TRUE(share > 0.0 && share <= 1.0) << "line " << l << ": share " << fields[first + 1];
-        for (const std::string& m : treetest::splitOn(fields[first + 2], ',')) {
-            double membership = 0.0;
-            ASSERT_TRUE(readNumber(m, &membership)) << "line " << l << ": membership " << m;
-            EXPECT_TRUE(std::isfinite(membership) && membership >= 0.0) << "line " << l << ": membership " << m;
-        }
+        std::string kind = treetest::splitOn(lines[l], '\t')[0];
+        ASSERT_TRUE(kind == "leaf" || kind == "merge") << lines[l];
+        if (kind == "leaf") leafLines++;
     }
     EXPECT_EQ(leafLines, leaves);
+    EXPECT_EQ(treetest::treeNumberFault(tree), "");
 }
 
 struct FiniteCase {

@@ -2,9 +2,11 @@
 #define TOBRIN_TESTS_APP_TREE_TEST_SUPPORT_H
 
 // Helpers shared by the tests of the ensemble and of the soft-hierarchy
-// writer: splitting lines and fields, and the masking of the wall-clock
-// figures in progress output.
+// writer: splitting lines and fields, the check of a tree's numbers, and the
+// masking of the wall-clock figures in progress output.
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,30 @@ inline std::vector<std::string> splitOn(const std::string& text, char sep) {
         parts.push_back(text.substr(start, end - start));
         start = end + 1;
     }
+}
+
+// The first number of a tree's leaf and merge lines that is out of place,
+// with its line, or "" when there is none: every number must read whole as
+// a double, the average similarity lie in [0, 1] as written (rounding to
+// three decimals absorbs a last-bit excess), the share in (0, 1], and the
+// memberships be finite and not negative.
+inline std::string treeNumberFault(const std::string& tree) {
+    for (const std::string& line : splitLines(tree)) {
+        std::vector<std::string> f = splitOn(line, '\t');
+        size_t first = f[0] == "leaf" ? 2 : f[0] == "merge" ? 4 : 0;
+        if (first == 0) continue;
+        if (f.size() != first + 3) return "wrong field count in line: " + line;
+        std::vector<std::string> numbers = {f[first], f[first + 1]};
+        for (const std::string& m : splitOn(f[first + 2], ',')) numbers.push_back(m);
+        for (size_t k = 0; k < numbers.size(); k++) {
+            char* end = nullptr;
+            double x = std::strtod(numbers[k].c_str(), &end);
+            bool fault = numbers[k].empty() || *end != '\0' || !std::isfinite(x) || x < 0.0 ||
+                         (k <= 1 && x > 1.0) || (k == 1 && x == 0.0);
+            if (fault) return "\"" + numbers[k] + "\" in line: " + line;
+        }
+    }
+    return "";
 }
 
 // Replaces each figure "<digits>.<three digits>" that directly follows one
