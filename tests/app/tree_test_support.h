@@ -56,8 +56,8 @@ inline std::string treeNumberFault(const std::string& tree) {
         for (size_t k = 0; k < numbers.size(); k++) {
             char* end = nullptr;
             double x = std::strtod(numbers[k].c_str(), &end);
-            bool fault = numbers[k].empty() || *end != '\0' || !std::isfinite(x) || x < 0.0 ||
-                         (k <= 1 && x > 1.0) || (k == 1 && x == 0.0);
+            bool fault = numbers[k].empty() || *end != '\0' || !std::isfinite(x) || x < 0.0 || (k <= 1 && x > 1.0) ||
+                         (k == 1 && x == 0.0);
             if (fault) return "\"" + numbers[k] + "\" in line: " + line;
         }
     }
