@@ -148,13 +148,7 @@ TEST(EnsembleThreads, AsManyAsFitUnderTheLimit) {
                 double room = 8.0 * (8e5 + t * 6e5) + (t - 1) * WorkPool::helperAddressSpace();
                 room += fitting > 0 ? (1 << 20) : -(1 << 20);
                 const double limit = testsupport::addressSpaceHeld() + room;
-                struct rlimit current;
-                if (getrlimit(RLIMIT_AS, &current) != 0) return 100;
-                if (current.rlim_max != RLIM_INFINITY && current.rlim_max < limit) {
-                    return testsupport::kChildCannotLimit;
-                }
-                struct rlimit lowered = {static_cast<rlim_t>(limit), current.rlim_max};
-                if (setrlimit(RLIMIT_AS, &lowered) != 0) return 101;
+                if (int failed = testsupport::lowerAddressSpaceLimit(limit)) return failed;
             }
             return ensembleThreadsWithinReach(settings, n, static_cast<int>(kValues.size()), kValues.data());
         });

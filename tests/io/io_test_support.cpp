@@ -11,6 +11,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "tests/support/child_process.h"
+
 namespace {
 
 std::atomic<std::size_t> g_largest{0};
@@ -21,20 +23,8 @@ void* g_taken = nullptr;
 
 // Limits the address space to what is mapped now.
 bool limitAddressSpaceToCurrent() {
-    // The first field of statm is the size of the address space in pages.
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr) return false;
-    unsigned long pages = 0;
-    bool read = std::fscanf(statm, "%lu", &pages) == 1;
-    std::fclose(statm);
-    long pageSize = sysconf(_SC_PAGESIZE);
-    if (!read || pageSize <= 0) return false;
-    rlim_t wanted = static_cast<rlim_t>(pages) * static_cast<rlim_t>(pageSize);
-    struct rlimit current;
-    if (getrlimit(RLIMIT_AS, &current) != 0) return false;
-    if (current.rlim_max != RLIM_INFINITY && current.rlim_max < wanted) return false;
-    struct rlimit lowered = {wanted, current.rlim_max};
-    return setrlimit(RLIMIT_AS, &lowered) == 0;
+    const double held = testsupport::addressSpaceHeld();
+    return held > 0.0 && testsupport::lowerAddressSpaceLimit(held) == 0;
 }
 
 }  // namespace

@@ -135,11 +135,7 @@ TEST_P(MemoryLimitTest, RefusesOnlyWhatCannotBeHeld) {
     // bit 2 a request over 1 MiB, bit 3 a descriptor was left open.
     RunResult outcome = runInChild([&]() {
         if (c.fromPipe && !pipeToStandardInput(c.text)) return kNoInput;
-        struct rlimit current;
-        if (getrlimit(RLIMIT_AS, &current) != 0) return kNoLimit;
-        if (current.rlim_max != RLIM_INFINITY && current.rlim_max < kLimit) return kNoLimit;
-        struct rlimit lowered = {kLimit, current.rlim_max};
-        if (setrlimit(RLIMIT_AS, &lowered) != 0) return kNoLimit;
+        if (testsupport::lowerAddressSpaceLimit(kLimit) != 0) return kNoLimit;
 
         int descriptors = openDescriptors();
         resetLargestAllocation();

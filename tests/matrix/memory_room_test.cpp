@@ -35,14 +35,7 @@ TEST(MemoryRoom, FollowsTheAddressSpaceLimit) {
     GTEST_SKIP() << "the address sanitizer reserves more address space than any such limit";
 #endif
     testsupport::RunResult r = testsupport::runInChild([] {
-        struct rlimit current;
-        if (getrlimit(RLIMIT_AS, &current) != 0) return 10;
-        const rlim_t limit = rlim_t{4} << 30;  // 4 GiB
-        if (current.rlim_max != RLIM_INFINITY && current.rlim_max < limit) {
-            return testsupport::kChildCannotLimit;
-        }
-        struct rlimit lowered = {limit, current.rlim_max};
-        if (setrlimit(RLIMIT_AS, &lowered) != 0) return 11;
+        if (int failed = testsupport::lowerAddressSpaceLimit(4.0 * (1 << 30))) return failed;
         if (memoryWithinReach(5.0 * (1 << 30))) return 12;
         if (!memoryWithinReach(1 << 20)) return 13;
         return 0;
@@ -68,14 +61,7 @@ TEST(MemoryRoom, CountsTheAddressSpaceAlreadyHeld) {
         if (reserved == MAP_FAILED) return 10;
         const double held = testsupport::addressSpaceHeld();
         if (held < 512 * mib) return 11;
-        struct rlimit current;
-        if (getrlimit(RLIMIT_AS, &current) != 0) return 12;
-        const rlim_t limit = static_cast<rlim_t>(held + room);
-        if (current.rlim_max != RLIM_INFINITY && current.rlim_max < limit) {
-            return testsupport::kChildCannotLimit;
-        }
-        struct rlimit lowered = {limit, current.rlim_max};
-        if (setrlimit(RLIMIT_AS, &lowered) != 0) return 13;
+        if (int failed = testsupport::lowerAddressSpaceLimit(held + room)) return failed;
         if (!memoryWithinReach(room - 64 * mib)) return 14;
         if (memoryWithinReach(room + 64 * mib)) return 15;
         return 0;

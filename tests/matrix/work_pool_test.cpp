@@ -151,13 +151,7 @@ TEST(WorkPoolAddressSpace, HelpersHoldOnlyWhatIsCounted) {
         const double before = testsupport::addressSpaceHeld();
         const double limit =
             before + (threads - 1) * WorkPool::helperAddressSpace() + threads * static_cast<double>(block) + 32 * mib;
-        struct rlimit current;
-        if (getrlimit(RLIMIT_AS, &current) != 0) return 10;
-        if (current.rlim_max != RLIM_INFINITY && current.rlim_max < limit) {
-            return testsupport::kChildCannotLimit;
-        }
-        struct rlimit lowered = {static_cast<rlim_t>(limit), current.rlim_max};
-        if (setrlimit(RLIMIT_AS, &lowered) != 0) return 11;
+        if (int failed = testsupport::lowerAddressSpaceLimit(limit)) return failed;
         {
             WorkPool pool(threads);
             if (pool.threads() != threads) return 12;

@@ -107,4 +107,13 @@ double addressSpaceHeld() {
     return got == 1 ? static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE)) : 0.0;
 }
 
+int lowerAddressSpaceLimit(double bytes) {
+    const rlim_t wanted = static_cast<rlim_t>(bytes);
+    struct rlimit current;
+    if (getrlimit(RLIMIT_AS, &current) != 0) return kChildLimitFailed;
+    if (current.rlim_max != RLIM_INFINITY && current.rlim_max < wanted) return kChildCannotLimit;
+    struct rlimit lowered = {wanted, current.rlim_max};
+    return setrlimit(RLIMIT_AS, &lowered) == 0 ? 0 : kChildLimitFailed;
+}
+
 }  // namespace testsupport

@@ -61,6 +61,14 @@ double addressSpaceHeld();
 // as a test needs (the hard limit is lower): the test reports itself skipped.
 const int kChildCannotLimit = 77;
 
+// Exit status of a child whose limit could not be set for another reason.
+const int kChildLimitFailed = 78;
+
+// Meant for a child process: lowers its limit of the address space (ulimit
+// -v) to `bytes`. Returns 0, kChildCannotLimit when the hard limit lies
+// below `bytes`, or kChildLimitFailed.
+int lowerAddressSpaceLimit(double bytes);
+
 }  // namespace testsupport
 
 #endif
