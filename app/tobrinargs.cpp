@@ -71,8 +71,18 @@ constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 static_assert(sizeof tobrin_args_info_help / sizeof tobrin_args_info_help[0] == kOptionCount + 1,
               "one help line per option, then the null entry");
 
-// The tables getopt_long scans with, made from kOptions. A long-only row
-// returns 0 and is told apart by its index.
+// What getopt_long returns for row i: its short letter, or for a long-only
+// row a number of its own beyond every character. The scanner calls a prefix
+// ambiguous only when its candidates return different results, so long-only
+// rows that all returned the same value would let `--k` silently mean
+// `--kmin`.
+constexpr int kLongOnlyBase = 0x100;
+
+int resultOf(int i) {
+    return kOptions[i].shortName != 0 ? kOptions[i].shortName : kLongOnlyBase + i;
+}
+
+// The tables getopt_long scans with, made from kOptions.
 struct GetoptTables {
     struct option longOptions[kOptionCount + 1];
     std::string shortOptions;
@@ -81,7 +91,7 @@ struct GetoptTables {
         for (int i = 0; i < kOptionCount; i++) {
             const OptionRow& row = kOptions[i];
             bool hasValue = row.orig != nullptr;
-            longOptions[i] = {row.name, hasValue ? 1 : 0, nullptr, row.shortName};
+            longOptions[i] = {row.name, hasValue ? 1 : 0, nullptr, resultOf(i)};
             if (row.shortName != 0) {
                 shortOptions += row.shortName;
                 if (hasValue) shortOptions += ':';
@@ -221,10 +231,9 @@ int acceptNumeric(const OptionRow& row, Record* args_info, Record* local, const 
 }
 
 // The row getopt_long's result c names, or null for '?'.
-const OptionRow* rowOf(int c, int optionIndex) {
-    if (c == 0) return &kOptions[optionIndex];
-    for (const OptionRow& row : kOptions) {
-        if (row.shortName == c) return &row;
+const OptionRow* rowOf(int c) {
+    for (int i = 0; i < kOptionCount; i++) {
+        if (resultOf(i) == c) return &kOptions[i];
     }
     return nullptr;
 }
@@ -266,13 +275,11 @@ int cmdline_parser_internal(int argc, char** argv, Record* args_info, int overri
     const char* prog_name = argv[0];
     const GetoptTables tables;
     for (;;) {
-        int option_index = 0;
-        int c =
-            getopt_long(argc, argv, tables.shortOptions.c_str(), tables.longOptions, &option_index);
+        int c = getopt_long(argc, argv, tables.shortOptions.c_str(), tables.longOptions, nullptr);
         if (c == -1) {
             break;
         }
-        const OptionRow* row = rowOf(c, option_index);
+        const OptionRow* row = rowOf(c);
         if (row == nullptr) {
             // '?': the scanner has written its diagnostic.
             cmdline_parser_release(&local_args_info);

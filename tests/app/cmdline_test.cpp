@@ -128,6 +128,13 @@ const ConversionCase kAccepted[] = {
     {"short_next_argument", {"-m", "8"}, MEMBERS, 8, "8"},
     {"abbreviated_long_name", {"--memb=9"}, MEMBERS, 9, "9"},
     {"abbreviated_long_only", {"--maxl=3"}, MAXLEAVES, 3, "3"},
+    // The shortest prefixes that fit one long name alone.
+    {"prefix_kma", {"--kma", "12"}, KMAX, 12, "12"},
+    {"prefix_kmi", {"--kmi=6"}, KMIN, 6, "6"},
+    {"prefix_mem", {"--mem", "4"}, MEMBERS, 4, "4"},
+    {"prefix_ma", {"--ma=7"}, MAXLEAVES, 7, "7"},
+    {"prefix_it", {"--it", "20"}, ITERS, 20, "20"},
+    {"prefix_b", {"--b=0.25"}, BETA, 0.25, "0.25"},
     {"empty_long_value", {"--iters="}, ITERS, 0, ""},
     {"empty_short_value", {"-m", ""}, MEMBERS, 0, ""},
     {"empty_double_value", {"--beta="}, BETA, 0.0, ""},
@@ -265,6 +272,10 @@ const ExitCase kExits[] = {
     {"missing_short_value_at_end", {"a.mtx", "-m"}, 1, "", true},
     {"value_for_help", {"--help=1"}, 1, "", true},
     {"ambiguous_prefix", {"--m=3"}, 1, "", true},
+    // Prefixes of two long-only names, which neither name may take.
+    {"ambiguous_k", {"--k", "7", "a.mtx"}, 1, "", true},
+    {"ambiguous_km", {"--km=2"}, 1, "", true},
+    {"ambiguous_km_after_input", {"a.mtx", "--km", "2"}, 1, "", true},
 };
 
 class CmdlineExit : public testing::TestWithParam<ExitCase> {};
@@ -277,6 +288,9 @@ TEST_P(CmdlineExit, EndsTheProcess) {
     EXPECT_EQ(r.out, c.out);
     if (c.scannerMessage) {
         EXPECT_EQ(r.err.rfind("tobrin: ", 0), 0u) << r.err;
+        if (std::string(c.name).rfind("ambiguous", 0) == 0) {
+            EXPECT_NE(r.err.find("ambiguous"), std::string::npos) << r.err;
+        }
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
     } else {
         EXPECT_EQ(r.err, "");
