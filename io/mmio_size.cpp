@@ -39,11 +39,12 @@ Scan readInteger(FILE* f, int* value) {
 // the first other line, whose text after the last of them is ignored (the
 // stream then stands at the start of the next line). When that line ends
 // after fewer integers, those are kept and the missing ones are read from
-// the text after it, across line ends (the stream then stands just after
-// the last integer); a line that does not start with an integer holds none
+// the text after it, across line ends (the stream then stands after the
+// last integer and the white space that follows it on its line); a line that does not start with an integer holds none
 // and is passed over whole. MM_EARLY_END for other text after some but not
 // all of the integers on that line, for a NUL character anywhere on it, for
 // text other than white space and integers where the missing ones are read,
+// for a NUL after the last of them on its line, before any other text,
 // for the end of the input before all are read, and for an integer that does
 // not fit in an int.
 int readSizeIntegers(FILE* f, int count, int* out) {
@@ -67,9 +68,17 @@ int readSizeIntegers(FILE* f, int count, int* out) {
     // space, or the whole of a line that holds no integer. A NUL anywhere on
     // the line makes it no size line.
     if (skipRestOfLine(f)) return MM_EARLY_END;
-    for (; found < count; ++found) {
-        peekAfterBlanks(f, true);
-        if (readInteger(f, &v[found]) != Scan::Integer) return MM_EARLY_END;
+    if (found < count) {
+        for (; found < count; ++found) {
+            peekAfterBlanks(f, true);
+            if (readInteger(f, &v[found]) != Scan::Integer) return MM_EARLY_END;
+        }
+        // The entries may start on the line of the last integer, so the rest
+        // of that line is left to them; but a NUL between that integer and
+        // what follows it on the line is refused as on a size line read
+        // whole. Only white space is passed over, which the entries' reader
+        // passes over as well.
+        if (peekAfterBlanks(f, false) == '\0') return MM_EARLY_END;
     }
     for (int k = 0; k < count; ++k) out[k] = v[k];
     return MM_SUCCESS;

@@ -175,6 +175,7 @@ TEST(SizeReader, LeavesStreamAtTheFirstEntry) {
         {"whole long line", "3 3 1" + std::string(3000, ' ') + "99\n7 8 9\n", 7},
         {"across lines", "\n3\n3\n1 7 8 9\n", 7},
         {"first line incomplete", "3 3\n1 7 8 9\n", 7},
+        {"blanks after the last split integer", "3 3\n1 \t\n7 8 9\n", 7},
     };
     TempDir dir;
     for (const Case& c : cases) {

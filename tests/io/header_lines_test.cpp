@@ -130,6 +130,9 @@ const LinesCase kLinesCases[] = {
     {"NulAfterEntries", file("3 4 5" + kNul + "\n"), 0, 12},
     {"NulInTextAfterEntries", file("3 4 5 9 " + kNul + " 9\n"), 0, 12},
     {"NulBetweenSplitIntegers", file("3 4\n" + kNul + "5\n"), 0, 12},
+    {"NulAfterSplitEntries", file("3 4\n5" + kNul + "\n"), 0, 12},
+    {"NulAfterBlankAfterSplitEntries", file("3 4\n5 \t" + kNul + "\n"), 0, 12},
+    {"NulAfterSplitIntegersAtEnd", file("3\n4\n5" + kNul), 0, 12},
     // Comment lines may hold anything.
     {"NulsInComments", file("%" + kNul + "\n% 9" + kNul + " 9 9" + kNul + "\n" + comment(3000) + "3 4 5\n"), 0, 0},
 };
