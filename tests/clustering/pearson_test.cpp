@@ -66,6 +66,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {0.005721772348568559, 0.005721772348568561, 0.005721772348568559, 0.005721772348568561},
                     0.0,
                     0.5},
+        // Where a vector counts as constant: with sums that are exact, the
+        // variance of these two, in units of 2^-50, is 3 and 5, while the
+        // bound is 4 units (four values near 1).
+        PearsonCase{"VarianceJustBelowTheBound", {1, 1, 1, 1 + 0x1p-23}, {1, 2, 3, 4}, 0.0, 0.5},
+        PearsonCase{"VarianceJustAboveTheBound",
+                    {1, 1 + 0x1p-24, 1 + 2 * 0x1p-24, 1 + 3 * 0x1p-24},
+                    {1, 2, 3, 4},
+                    1.0,
+                    1.0},
         // A constant vector gives 0 even against one that holds NaN.
         PearsonCase{"ConstantAgainstNaN", {5, 5, 5}, {1, NAN, 3}, 0.0, 0.5},
         // Only the first n values count; length 0 is 0/0.
