@@ -30,8 +30,8 @@ RunResult runOnNet(const TempDir& dir, std::vector<std::string> options) {
     return testsupport::runTool(TOBRIN_EXE, dir.path(), options, limits);
 }
 
-std::string symmetricFile(const std::string& sizeLine) {
-    return "%%MatrixMarket matrix coordinate real symmetric\n" + sizeLine + "\n1 1 1\n";
+std::string symmetricFile(const std::string& sizeLine, const std::string& entries = "1 1 1\n") {
+    return "%%MatrixMarket matrix coordinate real symmetric\n" + sizeLine + "\n" + entries;
 }
 
 struct DeclaredCase {
@@ -40,6 +40,7 @@ struct DeclaredCase {
     std::vector<std::string> options;
     const char* out;  // after the line that announces the file
     const char* err;
+    const char* entries = "1 1 1\n";
 };
 
 void PrintTo(const DeclaredCase& c, std::ostream* os) {
@@ -66,6 +67,12 @@ const DeclaredCase kDeclared[] = {
     // ensemble: they get the message they got before.
     {"NotSquare", "3 4 1", kHugeEnsemble, "", "Matrix in file net.mtx is not symmetric. Aborting.\n"},
     {"NoRows", "0 0 0", kHugeEnsemble, "", "Matrix in file net.mtx is empty. Aborting.\n"},
+    // The matrix's row offsets would fit, and a matrix that is not square
+    // needs nothing after loading, but building it from the triples takes
+    // four times as much: refused at the size line, before the malformed
+    // entry is read.
+    {"BuildTooLargeThenWordInEntry", "200000000 3 1", {}, "", kOutOfMemory, "1 x 1\n"},
+    {"BuildTooLargeThenShortEntry", "200000000 3 1", {}, "", kOutOfMemory, "1 1\n"},
 };
 
 class DeclaredSize : public testing::TestWithParam<DeclaredCase> {};
@@ -79,7 +86,7 @@ TEST_P(DeclaredSize, IsRefusedAtOnce) {
     const DeclaredCase& c = GetParam();
     TempDir dir;
     ASSERT_TRUE(dir.ok());
-    testsupport::writeFile(dir.file("net.mtx"), symmetricFile(c.sizeLine));
+    testsupport::writeFile(dir.file("net.mtx"), symmetricFile(c.sizeLine, c.entries));
     testsupport::writeFile(dir.file("net.ids"), "a\n");
     RunResult r = runOnNet(dir, c.options);
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
