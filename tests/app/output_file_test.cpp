@@ -3,11 +3,9 @@
 // remove it, and the existing files of the final name that it replaces or
 // keeps.
 
-#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +23,7 @@
 
 #include "app/output_file.h"
 #include "tests/support/child_process.h"
+#include "tests/support/faults.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -138,24 +137,6 @@ std::vector<SignalCase> signalCases() {
     return cases;
 }
 
-// Brings about the fault that the case names.
-void fault(int sig, const std::string& emptyFile) {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    if (sig == SIGSEGV) {
-        void* readOnly = mmap(nullptr, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (readOnly == MAP_FAILED) return;
-        *static_cast<volatile char*>(readOnly) = 1;
-    } else if (sig == SIGBUS) {
-        // A page mapped beyond the end of a file cannot be read.
-        int fd = open(emptyFile.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0) return;
-        void* beyond = mmap(nullptr, page, PROT_READ, MAP_SHARED, fd, 0);
-        if (beyond == MAP_FAILED) return;
-        volatile char byte = *static_cast<volatile char*>(beyond);
-        (void)byte;
-    }
-}
-
 class OutputFileSignals : public testing::TestWithParam<SignalCase> {};
 
 // A signal that would end the process removes the unfinished file first,
@@ -200,7 +181,7 @@ TEST_P(OutputFileSignals, RemoveTheUnfinishedFileUnlessIgnored) {
                 break;
             }
             case Delivery::kFault:
-                fault(c.sig, scratch.file("empty"));
+                testsupport::bringAboutFault(c.sig, scratch.file("empty"));
                 break;
             case Delivery::kAbort:
                 abort();
