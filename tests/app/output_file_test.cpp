@@ -99,11 +99,13 @@ TEST(OutputFileName, ExistingFileOfTheTemporaryNameIsLeftAlone) {
 
 // How the signal reaches the process while its output is unfinished.
 enum class Delivery {
-    kRaised,          // raised by the process itself
-    kIgnoredAtStart,  // raised, but ignored before the handlers were installed
-    kOtherThread,     // sent to the process and taken by a thread other than the writer
-    kFault,           // a fault of the running code (SIGSEGV, SIGBUS)
-    kAbort,           // abort()
+    kRaised,                 // raised by the process itself
+    kIgnoredAtStart,         // raised, but ignored before the handlers were installed
+    kHandledAtStart,         // raised, with a handler (sa_handler) installed before ours
+    kSigInfoHandledAtStart,  // the same with an SA_SIGINFO handler (sa_sigaction)
+    kOtherThread,            // sent to the process and taken by a thread other than the writer
+    kFault,                  // a fault of the running code (SIGSEGV, SIGBUS)
+    kAbort,                  // abort()
 };
 
 struct SignalCase {
@@ -129,6 +131,8 @@ std::vector<SignalCase> signalCases() {
     for (const auto& named : terminating) {
         cases.push_back({named.first, named.second, Delivery::kRaised});
         cases.push_back({named.first + "_IgnoredAtStart", named.second, Delivery::kIgnoredAtStart});
+        cases.push_back({named.first + "_HandledAtStart", named.second, Delivery::kHandledAtStart});
+        cases.push_back({named.first + "_SigInfoHandledAtStart", named.second, Delivery::kSigInfoHandledAtStart});
     }
     cases.push_back({"TERM_ToAnotherThread", SIGTERM, Delivery::kOtherThread});
     cases.push_back({"SEGV_WriteToReadOnlyPage", SIGSEGV, Delivery::kFault});
@@ -137,12 +141,41 @@ std::vector<SignalCase> signalCases() {
     return cases;
 }
 
+// The signal that reached a handler installed before ours (as a profiler or
+// a sanitizer installs its own), 0 while none has.
+volatile sig_atomic_t earlierHandlerTook = 0;
+
+extern "C" void earlierHandler(int sig) {
+    earlierHandlerTook = sig;
+}
+
+extern "C" void earlierSigInfoHandler(int sig, siginfo_t* info, void*) {
+    if (info != nullptr && info->si_signo == sig) earlierHandlerTook = sig;
+}
+
+// Gives the signal the disposition that the case finds at start.
+void dispositionAtStart(const SignalCase& c) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    sigemptyset(&action.sa_mask);
+    if (c.how == Delivery::kSigInfoHandledAtStart) {
+        action.sa_sigaction = earlierSigInfoHandler;
+        action.sa_flags = SA_SIGINFO;
+    } else {
+        action.sa_handler = c.how == Delivery::kIgnoredAtStart   ? SIG_IGN
+                            : c.how == Delivery::kHandledAtStart ? earlierHandler
+                                                                 : SIG_DFL;
+    }
+    sigaction(c.sig, &action, nullptr);
+}
+
 class OutputFileSignals : public testing::TestWithParam<SignalCase> {};
 
 // A signal that would end the process removes the unfinished file first,
 // then ends the process by that signal, whatever the thread it lands on and
 // whether it was sent or caused by a fault. One that was ignored when the
-// handlers were installed (as under nohup) stays ignored: the file stays
+// handlers were installed (as under nohup) stays ignored, and one that had
+// a handler then (a profiler's, a sanitizer's) keeps it: the file stays
 // until the run itself drops it. Either way no temporary file is left. Run
 // in a child process (without core dumps), whose signal handling this
 // changes.
@@ -156,7 +189,7 @@ TEST_P(OutputFileSignals, RemoveTheUnfinishedFileUnlessIgnored) {
     testsupport::RunResult r = testsupport::runInChild([&]() -> int {
         const struct rlimit noCore = {0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
-        signal(c.sig, c.how == Delivery::kIgnoredAtStart ? SIG_IGN : SIG_DFL);
+        dispositionAtStart(c);
         removeUnfinishedOutputOnSignals();
         OutputFile output(path.c_str());
         if (!output.create()) return 3;
@@ -165,6 +198,8 @@ TEST_P(OutputFileSignals, RemoveTheUnfinishedFileUnlessIgnored) {
         switch (c.how) {
             case Delivery::kRaised:
             case Delivery::kIgnoredAtStart:
+            case Delivery::kHandledAtStart:
+            case Delivery::kSigInfoHandledAtStart:
                 raise(c.sig);
                 break;
             case Delivery::kOtherThread: {
@@ -186,10 +221,13 @@ TEST_P(OutputFileSignals, RemoveTheUnfinishedFileUnlessIgnored) {
             case Delivery::kAbort:
                 abort();
         }
+        const bool handledAtStart = c.how == Delivery::kHandledAtStart || c.how == Delivery::kSigInfoHandledAtStart;
+        if (handledAtStart && earlierHandlerTook != c.sig) return 5;
         // Still running: the unfinished file must still be there.
         return testsupport::pathExists(output.temporaryName()) ? 0 : 4;
     });
-    if (c.how == Delivery::kIgnoredAtStart) {
+    if (c.how == Delivery::kIgnoredAtStart || c.how == Delivery::kHandledAtStart ||
+        c.how == Delivery::kSigInfoHandledAtStart) {
         EXPECT_TRUE(r.exited) << "ended by signal " << r.signal;
         EXPECT_EQ(r.status, 0);
     } else {
