@@ -1,5 +1,6 @@
-// Process entry of tobrin: sets up the signals, parses the options and runs
-// every input file through processFile (app/pipeline.h).
+// Process entry of tobrin: keeps the standard descriptors taken, sets up the
+// signals, parses the options and runs every input file through processFile
+// (app/pipeline.h).
 
 #include <csignal>
 #include <cstdio>
@@ -7,10 +8,19 @@
 
 #include "app/output_file.h"
 #include "app/pipeline.h"
+#include "app/standard_streams.h"
 #include "app/tobrinargs.h"
 #include "matrix/work_pool.h"
 
 int main(int argc, char** argv) {
+    // Before anything opens a file: a standard descriptor left closed by the
+    // caller (tobrin ... >&-) would be the next file opened, and the
+    // progress lines printed to standard output would end up in a tree.
+    if (!takeClosedStandardDescriptors()) {
+        fprintf(stderr, "Cannot open /dev/null in place of a closed standard stream. Aborting.\n");
+        return 1;
+    }
+
     // Before any thread starts: threads that allocate reserve no address
     // space of their own, so that what the ensemble counts is what it holds
     // under a limit of the address space.

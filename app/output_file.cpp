@@ -41,6 +41,20 @@ sigset_t terminatingSignals() {
     return set;
 }
 
+// The terminating signals that can wait while the file and the handler's
+// view of it change together: all but those raised by the faulting
+// instruction itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS).
+// Such a signal cannot wait: raised while blocked, it ends the process at
+// once by its default action, and the handler would never remove the file.
+// SIGABRT stays held back, as it is also sent from outside (kill -ABRT, a
+// watchdog): abort() unblocks it before raising it, so that an abort within
+// a held section still reaches the handler.
+sigset_t signalsThatCanWait() {
+    sigset_t set = terminatingSignals();
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&set, sig);
+    return set;
+}
+
 // Removes the unfinished file, then ends the process by the same signal with
 // its default action: the same wait status, and a core dump where that
 // action makes one. A fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL) ends here too,
@@ -60,13 +74,14 @@ extern "C" void removeUnfinishedAndDie(int sig) {
     raise(sig);
 }
 
-// Holds back the signals that remove the unfinished file while the file and
-// the handler's view of it change together (only the calling thread exists
-// at those moments).
+// Holds back the signals that remove the unfinished file, those that can
+// wait, while the file and the handler's view of it change together (only
+// the calling thread exists at those moments). A fault in such a section
+// still reaches the handler.
 class SignalsHeldBack {
 public:
     SignalsHeldBack() {
-        sigset_t set = terminatingSignals();
+        sigset_t set = signalsThatCanWait();
         pthread_sigmask(SIG_BLOCK, &set, &saved_);
     }
     ~SignalsHeldBack() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -213,6 +215,72 @@ TEST(EndToEndOutput, ClosedStandardOutputDoesNotStopTheRun) {
     ASSERT_TRUE(testsupport::readWholeFile(kData + "groups18.4.k3_3.tree", &expected));
     EXPECT_EQ(tree, expected);
 }
+
+struct ClosedStreamCase {
+    const char* name;
+    int closed;                       // the standard descriptor closed
+    std::vector<const char*> inputs;  // fixtures in the data directory
+};
+
+void PrintTo(const ClosedStreamCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ClosedStreamCase kClosedStreams[] = {
+    {"StdinOneInput", STDIN_FILENO, {"groups18.mtx"}},
+    {"StdoutOneInput", STDOUT_FILENO, {"groups18.mtx"}},
+    {"StderrOneInput", STDERR_FILENO, {"groups18.mtx"}},
+    {"StdinTwoInputs", STDIN_FILENO, {"groups18.mtx", "sparse14.mtx"}},
+    {"StdoutTwoInputs", STDOUT_FILENO, {"groups18.mtx", "sparse14.mtx"}},
+    {"StderrTwoInputs", STDERR_FILENO, {"groups18.mtx", "sparse14.mtx"}},
+};
+
+class EndToEndClosedStream : public testing::TestWithParam<ClosedStreamCase> {};
+
+// A standard descriptor closed by the caller (tobrin ... >&-) is as good as
+// /dev/null: no file the tool opens takes its place, so the trees are those
+// of a run with every stream open, byte for byte, and so is the status. The
+// streams left open carry what they carry then. With kmin == kmax nothing
+// of the run depends on the clock.
+TEST_P(EndToEndClosedStream, TreesAsWithEveryStreamOpen) {
+    const ClosedStreamCase& c = GetParam();
+    std::vector<std::string> args = {"-m", "4", "--kmin=3", "--kmax=3"};
+    std::vector<std::string> trees;
+    for (const char* input : c.inputs) {
+        args.push_back(kData + input);
+        trees.push_back(std::string(input, std::strlen(input) - 4) + ".4.k3_3.tree");
+    }
+    TempDir open;
+    TempDir closed;
+    ASSERT_TRUE(open.ok());
+    ASSERT_TRUE(closed.ok());
+    testsupport::ToolLimits limits;
+    limits.closedStream = c.closed;
+
+    RunResult expected = runTool(open.path(), args);
+    RunResult r = runTool(closed.path(), args, limits);
+
+    ASSERT_TRUE(expected.exited) << "signal " << expected.signal;
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(expected.status, 0);
+    EXPECT_EQ(r.status, expected.status);
+    if (c.closed != STDOUT_FILENO) {
+        EXPECT_EQ(treetest::maskTimes(r.out), treetest::maskTimes(expected.out));
+    }
+    if (c.closed != STDERR_FILENO) {
+        EXPECT_EQ(r.err, expected.err);
+    }
+    EXPECT_EQ(testsupport::listDirectory(closed.path()), testsupport::listDirectory(open.path()));
+    for (const std::string& tree : trees) {
+        SCOPED_TRACE(tree);
+        std::string want;
+        ASSERT_TRUE(testsupport::readWholeFile(open.file(tree), &want));
+        EXPECT_EQ(testsupport::readWholeFile(closed.file(tree)), want);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndToEndClosedStream, testing::ValuesIn(kClosedStreams),
+                         [](const testing::TestParamInfo<ClosedStreamCase>& info) { return info.param.name; });
 
 // Writes a planted network of n objects in `groups` groups to path as a
 // symmetric file: a pair in one group is joined with probability 16 groups / n,

@@ -3,11 +3,9 @@
 // remove it, and the existing files of the final name that it replaces or
 // keeps.
 
-#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +23,7 @@
 
 #include "app/output_file.h"
 #include "tests/support/child_process.h"
+#include "tests/support/faults.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -100,11 +99,13 @@ TEST(OutputFileName, ExistingFileOfTheTemporaryNameIsLeftAlone) {
 
 // How the signal reaches the process while its output is unfinished.
 enum class Delivery {
-    kRaised,          // raised by the process itself
-    kIgnoredAtStart,  // raised, but ignored before the handlers were installed
-    kOtherThread,     // sent to the process and taken by a thread other than the writer
-    kFault,           // a fault of the running code (SIGSEGV, SIGBUS)
-    kAbort,           // abort()
+    kRaised,                 // raised by the process itself
+    kIgnoredAtStart,         // raised, but ignored before the handlers were installed
+    kHandledAtStart,         // raised, with a handler (sa_handler) installed before ours
+    kSigInfoHandledAtStart,  // the same with an SA_SIGINFO handler (sa_sigaction)
+    kOtherThread,            // sent to the process and taken by a thread other than the writer
+    kFault,                  // a fault of the running code (SIGSEGV, SIGBUS)
+    kAbort,                  // abort()
 };
 
 struct SignalCase {
@@ -130,6 +131,8 @@ std::vector<SignalCase> signalCases() {
     for (const auto& named : terminating) {
         cases.push_back({named.first, named.second, Delivery::kRaised});
         cases.push_back({named.first + "_IgnoredAtStart", named.second, Delivery::kIgnoredAtStart});
+        cases.push_back({named.first + "_HandledAtStart", named.second, Delivery::kHandledAtStart});
+        cases.push_back({named.first + "_SigInfoHandledAtStart", named.second, Delivery::kSigInfoHandledAtStart});
     }
     cases.push_back({"TERM_ToAnotherThread", SIGTERM, Delivery::kOtherThread});
     cases.push_back({"SEGV_WriteToReadOnlyPage", SIGSEGV, Delivery::kFault});
@@ -138,22 +141,32 @@ std::vector<SignalCase> signalCases() {
     return cases;
 }
 
-// Brings about the fault that the case names.
-void fault(int sig, const std::string& emptyFile) {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    if (sig == SIGSEGV) {
-        void* readOnly = mmap(nullptr, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (readOnly == MAP_FAILED) return;
-        *static_cast<volatile char*>(readOnly) = 1;
-    } else if (sig == SIGBUS) {
-        // A page mapped beyond the end of a file cannot be read.
-        int fd = open(emptyFile.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0) return;
-        void* beyond = mmap(nullptr, page, PROT_READ, MAP_SHARED, fd, 0);
-        if (beyond == MAP_FAILED) return;
-        volatile char byte = *static_cast<volatile char*>(beyond);
-        (void)byte;
+// The signal that reached a handler installed before ours (as a profiler or
+// a sanitizer installs its own), 0 while none has.
+volatile sig_atomic_t earlierHandlerTook = 0;
+
+extern "C" void earlierHandler(int sig) {
+    earlierHandlerTook = sig;
+}
+
+extern "C" void earlierSigInfoHandler(int sig, siginfo_t* info, void*) {
+    if (info != nullptr && info->si_signo == sig) earlierHandlerTook = sig;
+}
+
+// Gives the signal the disposition that the case finds at start.
+void dispositionAtStart(const SignalCase& c) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    sigemptyset(&action.sa_mask);
+    if (c.how == Delivery::kSigInfoHandledAtStart) {
+        action.sa_sigaction = earlierSigInfoHandler;
+        action.sa_flags = SA_SIGINFO;
+    } else {
+        action.sa_handler = c.how == Delivery::kIgnoredAtStart   ? SIG_IGN
+                            : c.how == Delivery::kHandledAtStart ? earlierHandler
+                                                                 : SIG_DFL;
     }
+    sigaction(c.sig, &action, nullptr);
 }
 
 class OutputFileSignals : public testing::TestWithParam<SignalCase> {};
@@ -161,7 +174,8 @@ class OutputFileSignals : public testing::TestWithParam<SignalCase> {};
 // A signal that would end the process removes the unfinished file first,
 // then ends the process by that signal, whatever the thread it lands on and
 // whether it was sent or caused by a fault. One that was ignored when the
-// handlers were installed (as under nohup) stays ignored: the file stays
+// handlers were installed (as under nohup) stays ignored, and one that had
+// a handler then (a profiler's, a sanitizer's) keeps it: the file stays
 // until the run itself drops it. Either way no temporary file is left. Run
 // in a child process (without core dumps), whose signal handling this
 // changes.
@@ -175,7 +189,7 @@ TEST_P(OutputFileSignals, RemoveTheUnfinishedFileUnlessIgnored) {
     testsupport::RunResult r = testsupport::runInChild([&]() -> int {
         const struct rlimit noCore = {0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
-        signal(c.sig, c.how == Delivery::kIgnoredAtStart ? SIG_IGN : SIG_DFL);
+        dispositionAtStart(c);
         removeUnfinishedOutputOnSignals();
         OutputFile output(path.c_str());
         if (!output.create()) return 3;
@@ -184,6 +198,8 @@ TEST_P(OutputFileSignals, RemoveTheUnfinishedFileUnlessIgnored) {
         switch (c.how) {
             case Delivery::kRaised:
             case Delivery::kIgnoredAtStart:
+            case Delivery::kHandledAtStart:
+            case Delivery::kSigInfoHandledAtStart:
                 raise(c.sig);
                 break;
             case Delivery::kOtherThread: {
@@ -200,15 +216,18 @@ TEST_P(OutputFileSignals, RemoveTheUnfinishedFileUnlessIgnored) {
                 break;
             }
             case Delivery::kFault:
-                fault(c.sig, scratch.file("empty"));
+                testsupport::bringAboutFault(c.sig, scratch.file("empty"));
                 break;
             case Delivery::kAbort:
                 abort();
         }
+        const bool handledAtStart = c.how == Delivery::kHandledAtStart || c.how == Delivery::kSigInfoHandledAtStart;
+        if (handledAtStart && earlierHandlerTook != c.sig) return 5;
         // Still running: the unfinished file must still be there.
         return testsupport::pathExists(output.temporaryName()) ? 0 : 4;
     });
-    if (c.how == Delivery::kIgnoredAtStart) {
+    if (c.how == Delivery::kIgnoredAtStart || c.how == Delivery::kHandledAtStart ||
+        c.how == Delivery::kSigInfoHandledAtStart) {
         EXPECT_TRUE(r.exited) << "ended by signal " << r.signal;
         EXPECT_EQ(r.status, 0);
     } else {

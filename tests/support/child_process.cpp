@@ -89,6 +89,7 @@ int execTool(const std::string& exe, const std::string& workDir, const std::vect
     std::vector<char*> argv;
     for (std::string& arg : all) argv.push_back(&arg[0]);
     argv.push_back(nullptr);
+    if (limits.closedStream >= 0) close(limits.closedStream);
     execv(exe.c_str(), argv.data());
     return 125;
 }

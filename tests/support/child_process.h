@@ -32,7 +32,8 @@ pid_t startInChild(const std::function<int()>& body, int outFd, int errFd, unsig
 // the child.
 RunResult runInChild(const std::function<int()>& body, unsigned seconds = 20);
 
-// How the tool is run; every field left at 0 or false imposes nothing.
+// How the tool is run; every field left at its default (0, false, -1)
+// imposes nothing.
 struct ToolLimits {
     rlim_t addressSpace = 0;  // bytes of address space
     rlim_t fileSize = 0;      // bytes of every file written, as a full disk would
@@ -40,6 +41,7 @@ struct ToolLimits {
     unsigned seconds = 0;     // ended by SIGALRM after that long
     uid_t uid = 0;            // as this user and group, without supplementary
     gid_t gid = 0;            // groups (uid 0: as the caller)
+    int closedStream = -1;    // this standard descriptor (0, 1 or 2) closed
 };
 
 // Meant for a child process: replaces it by the executable exe with the
