@@ -264,13 +264,13 @@ TEST(EndToEndOutput, InterruptedRunLeavesTheEarlierTree) {
     EXPECT_EQ(testsupport::listDirectory(dir.path()), (std::vector<std::string>{"big.100.k5_10.tree", "big.mtx"}));
 }
 
-// Runs the tool in dir under an address-space limit (none when 0), on CPU 0
-// alone when oneCore is set, ended by SIGALRM if it has not finished in a
-// minute.
-RunResult runLimited(const std::string& dir, const std::vector<std::string>& args, rlim_t limit, bool oneCore) {
+// Runs the tool in dir under an address-space limit (none when 0), on the
+// first `cores` processors (all when 0), ended by SIGALRM if it has not
+// finished in a minute.
+RunResult runLimited(const std::string& dir, const std::vector<std::string>& args, rlim_t limit, int cores) {
     testsupport::ToolLimits limits;
     limits.addressSpace = limit;
-    limits.oneCore = oneCore;
+    limits.cores = cores;
     limits.seconds = 60;
     return runTool(dir, args, limits);
 }
@@ -281,7 +281,7 @@ RunResult runLimited(const std::string& dir, const std::vector<std::string>& arg
 rlim_t smallestLimitToStart(const std::string& dir) {
     const rlim_t mb = 1 << 20;
     for (rlim_t limit = 16 * mb; limit <= 200 * mb; limit += 2 * mb) {
-        RunResult r = runLimited(dir, {"--version"}, limit, true);
+        RunResult r = runLimited(dir, {"--version"}, limit, 1);
         if (r.exited && r.status == 0) return limit;
     }
     return 0;
@@ -291,9 +291,11 @@ rlim_t smallestLimitToStart(const std::string& dir) {
 // all: with its tree, or with the out-of-memory line, status 1 and no file
 // left behind. A limit under which the run completes on one core lets it
 // complete on all cores too, and so does every larger limit: threads that
-// do not fit are not started. The limits start where the tool can just
-// start (too little for the run) and rise in steps smaller than what a
-// thread's own malloc arena would reserve (64 MB).
+// do not fit are not started. Fewer threads never change the tree: every
+// tree written is the unlimited run's, byte for byte (every member has the
+// same k, so that nothing depends on the clock). The limits start where the
+// tool can just start (too little for the run) and rise in steps smaller
+// than what a thread's own malloc arena would reserve (64 MB).
 TEST(EndToEndMemory, EveryLimitEndsTheRunCleanly) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than these limits";
@@ -301,6 +303,15 @@ TEST(EndToEndMemory, EveryLimitEndsTheRunCleanly) {
     TempDir dir;
     ASSERT_TRUE(dir.ok());
     ASSERT_TRUE(writePlantedNetwork(dir.file("net.mtx"), 600, 6));
+    const std::vector<std::string> args = {"--kmin", "6", "--kmax", "6", "net.mtx"};
+    const std::string tree = dir.file("net.100.k6_6.tree");
+    RunResult unlimited = runLimited(dir.path(), args, 0, 0);
+    ASSERT_TRUE(unlimited.exited) << "ended by signal " << unlimited.signal;
+    ASSERT_EQ(unlimited.status, 0) << unlimited.err;
+    const std::string expected = testsupport::readWholeFile(tree);
+    ASSERT_EQ(expected.substr(0, 8), "objects\t");
+    unlink(tree.c_str());
+
     const rlim_t mb = 1 << 20;
     const rlim_t start = smallestLimitToStart(dir.path());
     ASSERT_NE(start, 0u);
@@ -308,19 +319,19 @@ TEST(EndToEndMemory, EveryLimitEndsTheRunCleanly) {
     bool fitsOneCore = false;  // at this limit or a smaller one
     for (rlim_t above : {0 * mb, 10 * mb, 20 * mb, 40 * mb, 80 * mb, 160 * mb, 340 * mb}) {
         const rlim_t limit = start + above;
-        for (bool oneCore : {true, false}) {
-            SCOPED_TRACE(std::to_string(limit / mb) + " MB" + (oneCore ? ", one core" : ", all cores"));
-            RunResult r = runLimited(dir.path(), {"net.mtx"}, limit, oneCore);
+        for (int cores : {1, 0}) {
+            SCOPED_TRACE(std::to_string(limit / mb) + " MB" + (cores == 1 ? ", one core" : ", all cores"));
+            RunResult r = runLimited(dir.path(), args, limit, cores);
             ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
             if (fitsOneCore) {
                 EXPECT_EQ(r.status, 0) << r.err;
             }
-            if (oneCore && r.status == 0) fitsOneCore = true;
+            if (cores == 1 && r.status == 0) fitsOneCore = true;
             if (r.status == 0) {
                 sawSuccess = true;
-                std::string tree = testsupport::readWholeFile(dir.file("net.100.k5_10.tree"));
-                EXPECT_EQ(tree.substr(0, 8), "objects\t");
-                unlink(dir.file("net.100.k5_10.tree").c_str());
+                EXPECT_TRUE(testsupport::readWholeFile(tree) == expected)
+                    << "the tree differs from the unlimited run's";
+                unlink(tree.c_str());
             } else {
                 sawFailure = true;
                 EXPECT_EQ(r.status, 1);

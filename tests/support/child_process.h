@@ -36,7 +36,8 @@ RunResult runInChild(const std::function<int()>& body, unsigned seconds = 20);
 struct ToolLimits {
     rlim_t addressSpace = 0;  // bytes of address space
     rlim_t fileSize = 0;      // bytes of every file written, as a full disk would
-    bool oneCore = false;     // on CPU 0 alone
+    int cores = 0;            // on the first this many processors the process
+                              // may use (0: on all of them)
     unsigned seconds = 0;     // ended by SIGALRM after that long
     uid_t uid = 0;            // as this user and group, without supplementary
     gid_t gid = 0;            // groups (uid 0: as the caller)
