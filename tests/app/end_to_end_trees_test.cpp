@@ -1,9 +1,11 @@
 // Whole runs of the tool on small fixtures with one fixed number of basis
 // vectors per member, so that nothing random is left: the soft-hierarchy
 // file must match the stored one byte for byte. Also the runs in which an
-// output file cannot be created or cannot be written.
+// output file cannot be created or cannot be written, and the runs under a
+// limit of the address space.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -342,6 +344,53 @@ TEST(EndToEndMemory, EveryLimitEndsTheRunCleanly) {
     }
     EXPECT_TRUE(sawFailure);
     EXPECT_TRUE(sawSuccess);
+}
+
+// The threads of one file's run leave no address space behind that the next
+// file needs: the helpers allocate from the one malloc arena, where each
+// would otherwise reserve an arena of its own (64 MB, kept to the end of the
+// process) on its first allocation. The second file declares 700,000 rows;
+// its limit is the least under which it alone gets as far as its identifier
+// file (one line, which then ends the run), plus 32 MB. After a planted
+// network built on two processors, so that a helper builds members, the
+// second file still gets as far.
+TEST(EndToEndMemory, ThreadsOfOneFileLeaveRoomForTheNext) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than these limits";
+#endif
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    if (CPU_COUNT(&allowed) < 2) GTEST_SKIP() << "one processor: no helper thread";
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(writePlantedNetwork(dir.file("net.mtx"), 600, 6));
+    testsupport::writeFile(dir.file("big.mtx"),
+                           "%%MatrixMarket matrix coordinate real symmetric\n700000 700000 1\n1 1 1\n");
+    testsupport::writeFile(dir.file("big.ids"), "a\n");
+    const std::vector<std::string> options = {"-m", "10", "--kmin", "5", "--kmax", "10"};
+    const std::string idsRefused = "Invalid number of lines in id file big.ids (1!=700000). Aborting.\n";
+    auto run = [&](const std::vector<std::string>& inputs, rlim_t limit) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        return runLimited(dir.path(), args, limit, 2);
+    };
+    auto reachesIdentifiers = [&](const RunResult& r) { return r.exited && r.status == 1 && r.err == idsRefused; };
+
+    // The least limit, to 1 MB, between one too small to start and 1 GB.
+    const rlim_t mb = 1 << 20;
+    rlim_t tooSmall = 16 * mb, enough = 1024 * mb;
+    ASSERT_TRUE(reachesIdentifiers(run({"big.mtx"}, enough)));
+    while (enough - tooSmall > mb) {
+        const rlim_t middle = tooSmall + (enough - tooSmall) / 2;
+        (reachesIdentifiers(run({"big.mtx"}, middle)) ? enough : tooSmall) = middle;
+    }
+    SCOPED_TRACE("the second file alone needs " + std::to_string(enough / mb) + " MB");
+    RunResult both = run({"net.mtx", "big.mtx"}, enough + 32 * mb);
+    ASSERT_TRUE(both.exited) << "ended by signal " << both.signal;
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.err, idsRefused);
+    EXPECT_TRUE(testsupport::pathExists(dir.file("net.10.k5_10.tree")));
 }
 
 }  // namespace
