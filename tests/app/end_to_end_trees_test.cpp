@@ -5,7 +5,6 @@
 // limit of the address space.
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -358,10 +357,7 @@ TEST(EndToEndMemory, ThreadsOfOneFileLeaveRoomForTheNext) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than these limits";
 #endif
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    if (CPU_COUNT(&allowed) < 2) GTEST_SKIP() << "one processor: no helper thread";
+    if (testsupport::processorsAllowed() < 2) GTEST_SKIP() << "one processor: no helper thread";
     TempDir dir;
     ASSERT_TRUE(dir.ok());
     ASSERT_TRUE(writePlantedNetwork(dir.file("net.mtx"), 600, 6));

@@ -126,37 +126,78 @@ TEST(EnsembleLeastNeed, NothingWithoutMembers) {
     EXPECT_EQ(ensembleLeastMemoryNeed(fastEnsembleSettings(), 1000, 0, 5), 0.0);
 }
 
-// Under a limit of the address space, in a child process: eight members of
-// k = 10 over 10,000 objects without reuse need 8 x (8e5 + t x 6e5) bytes
-// on t threads, and t - 1 helpers beside (a stack each, megabytes too). The limit leaves room for exactly
-// `fitting` threads (and 1 MiB); the ensemble gets that many, 0 when not even
-// one fits, and all eight without a limit.
-TEST(EnsembleThreads, AsManyAsFitUnderTheLimit) {
+// Eight members of k = 10 over 10,000 objects without reuse need
+// 8 x (8e5 + t x 6e5) bytes on t threads, and t - 1 helpers beside (a stack
+// each, megabytes too): the room that t threads take.
+const int kThreadObjects = 10000;
+double roomForThreads(int t) {
+    return 8.0 * (8e5 + t * 6e5) + (t - 1) * WorkPool::helperAddressSpace();
+}
+
+struct ThreadCase {
+    const char* name;
+    int cap;         // threads of the settings (0: one per processor)
+    int processors;  // those the process may use (0: as it is)
+    int fitting;     // threads the limit has room for (-1: no limit)
+    int chosen;      // threads the ensemble gets
+};
+
+void PrintTo(const ThreadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ThreadCase kThreadCases[] = {
+    {"RoomForNone", 8, 0, 0, 0},
+    {"RoomForOne", 8, 0, 1, 1},
+    {"RoomForTwo", 8, 0, 2, 2},
+    {"RoomForThree", 8, 0, 3, 3},
+    {"RoomForFour", 8, 0, 4, 4},
+    {"RoomForFive", 8, 0, 5, 5},
+    {"RoomForSix", 8, 0, 6, 6},
+    {"RoomForSeven", 8, 0, 7, 7},
+    {"RoomForEight", 8, 0, 8, 8},
+    {"NoLimit", 8, 0, -1, 8},
+    // A cap below the room: the settings' threads, or the processors.
+    {"CapOne", 1, 0, 8, 1},
+    {"CapTwo", 2, 0, 8, 2},
+    {"CapThree", 3, 0, 8, 3},
+    {"CapThreeRoomForTwo", 3, 0, 2, 2},
+    {"OneProcessor", 0, 1, 8, 1},
+    {"TwoProcessors", 0, 2, 8, 2},
+    {"ThreeProcessors", 0, 3, 8, 3},
+    {"ThreeProcessorsRoomForTwo", 0, 3, 2, 2},
+    {"ThreeProcessorsNoLimit", 0, 3, -1, 3},
+};
+
+class EnsembleThreads : public testing::TestWithParam<ThreadCase> {};
+
+// In a child process, on the first `processors` processors, under a limit
+// that leaves room for exactly `fitting` threads (and 1 MiB; for one thread
+// less 1 MiB when there is room for none): the ensemble gets as many threads
+// as fit, up to its cap, and 0 when not even one fits.
+TEST_P(EnsembleThreads, AsManyAsFitUnderTheLimit) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
 #endif
-    const int threads = 8;
+    const ThreadCase& c = GetParam();
+    if (testsupport::processorsAllowed() < c.processors) GTEST_SKIP() << "fewer processors than the case needs";
     const std::vector<int> kValues(8, 10);
-    const int n = 10000;
-    for (int fitting : {0, 1, 3, threads}) {
-        SCOPED_TRACE("room for " + std::to_string(fitting) + " threads");
-        testsupport::RunResult r = testsupport::runInChild([&] {
-            const EnsembleSettings settings = settingsWith(threads, false);
-            if (fitting < threads) {
-                // Room for `fitting` threads; for one when there is none.
-                const int t = fitting > 0 ? fitting : 1;
-                double room = 8.0 * (8e5 + t * 6e5) + (t - 1) * WorkPool::helperAddressSpace();
-                room += fitting > 0 ? (1 << 20) : -(1 << 20);
-                const double limit = testsupport::addressSpaceHeld() + room;
-                if (int failed = testsupport::lowerAddressSpaceLimit(limit)) return failed;
-            }
-            return ensembleThreadsWithinReach(settings, n, static_cast<int>(kValues.size()), kValues.data());
-        });
-        ASSERT_TRUE(r.exited) << "signal " << r.signal;
-        if (r.status == testsupport::kChildCannotLimit)
-            GTEST_SKIP() << "the hard limit of the address space is too low";
-        EXPECT_EQ(r.status, fitting);
-    }
+    testsupport::RunResult r = testsupport::runInChild([&] {
+        if (c.processors > 0 && !testsupport::useFirstProcessors(c.processors)) return 100;
+        const EnsembleSettings settings = settingsWith(c.cap, false);
+        if (c.fitting >= 0) {
+            const double mib = 1 << 20;
+            const double room = c.fitting > 0 ? roomForThreads(c.fitting) + mib : roomForThreads(1) - mib;
+            if (int failed = testsupport::lowerAddressSpaceLimit(testsupport::addressSpaceHeld() + room)) return failed;
+        }
+        return ensembleThreadsWithinReach(settings, kThreadObjects, static_cast<int>(kValues.size()), kValues.data());
+    });
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    if (r.status == testsupport::kChildCannotLimit) GTEST_SKIP() << "the hard limit of the address space is too low";
+    EXPECT_EQ(r.status, c.chosen);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rooms, EnsembleThreads, testing::ValuesIn(kThreadCases),
+                         [](const testing::TestParamInfo<ThreadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

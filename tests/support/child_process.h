@@ -54,6 +54,13 @@ int execTool(const std::string& exe, const std::string& workDir, const std::vect
 RunResult runTool(const std::string& exe, const std::string& workDir, const std::vector<std::string>& args,
                   const ToolLimits& limits = ToolLimits());
 
+// Number of processors this process may run on (its affinity mask).
+int processorsAllowed();
+
+// Meant for a child process: confines it to the first `count` processors it
+// may run on (to all of them when they are fewer). False when that fails.
+bool useFirstProcessors(int count);
+
 // Bytes of address space this process holds now (its virtual size, which
 // ulimit -v limits), or 0 when unknown.
 double addressSpaceHeld();
