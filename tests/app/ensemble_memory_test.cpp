@@ -1,8 +1,12 @@
 // The memory an ensemble needs at its peak, from its k values one per member
 // or as distinct values with their counts, the least of it over every draw
 // of k values, which refuses an impossible run before anything is drawn, and
-// the number of threads that fit under a limit of the address space.
+// the number of threads that fit under a limit of the address space, which a
+// whole ensemble then runs its members on.
 
+#include <atomic>
+#include <cstdio>
+#include <new>
 #include <ostream>
 #include <random>
 #include <string>
@@ -13,8 +17,13 @@
 #include <gtest/gtest.h>
 
 #include "app/ensemble_basis.h"
+#include "app/output_file.h"
+#include "bench/network.h"
+#include "matrix/matrix.h"
 #include "matrix/work_pool.h"
+#include "tests/app/forwarding_matrix.h"
 #include "tests/support/child_process.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -199,5 +208,111 @@ TEST_P(EnsembleThreads, AsManyAsFitUnderTheLimit) {
 
 INSTANTIATE_TEST_SUITE_P(Rooms, EnsembleThreads, testing::ValuesIn(kThreadCases),
                          [](const testing::TestParamInfo<ThreadCase>& info) { return std::string(info.param.name); });
+
+// Threads of this process now, or 0 when unknown.
+int threadsOfThisProcess() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return 0;
+    int threads = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "Threads: %d", &threads) == 1) break;
+    }
+    std::fclose(status);
+    return threads;
+}
+
+// Keeps in `most` the most threads the process had when a member multiplied
+// by the matrix.
+class ThreadCountingMatrix : public ForwardingMatrix {
+public:
+    ThreadCountingMatrix(Matrix* inner, std::atomic<int>* most) : ForwardingMatrix(inner), most_(most) {}
+    void mult(Matrix* B, Matrix* C) override {
+        const int now = threadsOfThisProcess();
+        int seen = most_->load();
+        while (now > seen && !most_->compare_exchange_weak(seen, now)) {
+        }
+        ForwardingMatrix::mult(B, C);
+    }
+
+private:
+    std::atomic<int>* most_;
+};
+
+struct RunCase {
+    const char* name;
+    int fitting;  // threads the limit has room for (-1: no limit)
+    int threads;  // threads the members run on (0: the run is refused)
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const RunCase kRunCases[] = {
+    {"RoomForNoneIsRefused", 0, 0},
+    {"RoomForThree", 3, 3},
+    {"NoLimit", -1, 8},
+};
+
+class EnsembleRunThreads : public testing::TestWithParam<RunCase> {};
+
+// The whole ensemble of the cases above (one iteration per member), with a
+// cap of eight threads, in a child process (which has no other thread, and
+// malloc set up as the tool sets it) under the same limits: its members are built on as many threads as fit; with
+// room for none the run is refused with std::bad_alloc before any member is
+// built or announced.
+TEST_P(EnsembleRunThreads, MembersRunOnTheThreadsThatFit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+    const RunCase& c = GetParam();
+    const int refused = 50;
+    testsupport::RunResult r = testsupport::runInChild([&] {
+        WorkPool::configureMalloc();
+        NetworkParams p;
+        p.n = kThreadObjects;
+        p.groups = 10;
+        p.pIn = 0.008;
+        p.pOut = 0.0008;
+        std::atomic<int> most{0};
+        Matrix* similarity = new ThreadCountingMatrix(buildSymmetricMatrix(generateNetwork(p)), &most);
+        std::vector<std::string> idStore;
+        for (int i = 0; i < kThreadObjects; i++) idStore.push_back("o" + std::to_string(i));
+        std::vector<char*> ids;
+        for (std::string& id : idStore) ids.push_back(&id[0]);
+        testsupport::TempDir dir;
+        const std::string out = dir.file("run.tree");
+        OutputFile output(out.c_str());
+        if (!dir.ok() || !output.create()) return 101;
+        if (c.fitting >= 0) {
+            const double mib = 1 << 20;
+            const double room = c.fitting > 0 ? roomForThreads(c.fitting) + mib : roomForThreads(1) - mib;
+            if (int failed = testsupport::lowerAddressSpaceLimit(testsupport::addressSpaceHeld() + room)) return failed;
+        }
+        // The tiled denominator is the quick one; the need does not depend on it.
+        EnsembleSettings settings = settingsWith(8, false);
+        settings.denominator = DenominatorForm::Tiled;
+        try {
+            if (!clusterEnsembleNMFWith(settings, similarity, ids.data(), 8, 10, 10, 1, 0.5, &output, 100)) {
+                return 102;
+            }
+        } catch (const std::bad_alloc&) {
+            return refused + most.load();
+        }
+        return most.load();
+    });
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    if (r.status == testsupport::kChildCannotLimit) GTEST_SKIP() << "the hard limit of the address space is too low";
+    if (c.threads == 0) {
+        EXPECT_EQ(r.status, refused);
+        EXPECT_EQ(r.out, "Initializing base clustering algorithm (beta=0.50,maxIterations=1)...\n");
+    } else {
+        EXPECT_EQ(r.status, c.threads) << r.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, EnsembleRunThreads, testing::ValuesIn(kRunCases),
+                         [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
