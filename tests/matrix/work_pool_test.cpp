@@ -23,14 +23,6 @@
 
 #include "tests/support/child_process.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TOBRIN_TEST_SANITIZER_SHADOW 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TOBRIN_TEST_SANITIZER_SHADOW 1
-#endif
-#endif
-
 namespace {
 
 class WorkPoolSizes : public testing::TestWithParam<int> {};

@@ -11,6 +11,17 @@
 #include <string>
 #include <vector>
 
+// Defined in a build with the address or the thread sanitizer, whose
+// shadow memory takes far more address space than any limit a test sets,
+// and whose allocator ignores the settings of malloc.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TOBRIN_TEST_SANITIZER_SHADOW 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TOBRIN_TEST_SANITIZER_SHADOW 1
+#endif
+#endif
+
 namespace testsupport {
 
 // What a child process left behind.
