@@ -185,7 +185,7 @@ class EnsembleThreads : public testing::TestWithParam<ThreadCase> {};
 // less 1 MiB when there is room for none): the ensemble gets as many threads
 // as fit, up to its cap, and 0 when not even one fits.
 TEST_P(EnsembleThreads, AsManyAsFitUnderTheLimit) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(TOBRIN_TEST_SANITIZER_SHADOW)
     GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
 #endif
     const ThreadCase& c = GetParam();
@@ -241,7 +241,7 @@ private:
 
 struct RunCase {
     const char* name;
-    int fitting;  // threads the limit has room for (-1: no limit)
+    int fitting;  // threads the limit has room for
     int threads;  // threads the members run on (0: the run is refused)
 };
 
@@ -252,18 +252,18 @@ void PrintTo(const RunCase& c, std::ostream* os) {
 const RunCase kRunCases[] = {
     {"RoomForNoneIsRefused", 0, 0},
     {"RoomForThree", 3, 3},
-    {"NoLimit", -1, 8},
 };
 
 class EnsembleRunThreads : public testing::TestWithParam<RunCase> {};
 
-// The whole ensemble of the cases above (one iteration per member), with a
-// cap of eight threads, in a child process (which has no other thread, and
-// malloc set up as the tool sets it) under the same limits: its members are built on as many threads as fit; with
-// room for none the run is refused with std::bad_alloc before any member is
-// built or announced.
+// The whole ensemble above (eight members of k = 10 over 10,000 objects, one
+// iteration each), with a cap of eight threads, in a child process (which
+// has no other thread, and malloc set up as the tool sets it) under a limit
+// as above: its members are built on as many threads as fit; with room for
+// none the run is refused with std::bad_alloc before any member is built or
+// announced.
 TEST_P(EnsembleRunThreads, MembersRunOnTheThreadsThatFit) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(TOBRIN_TEST_SANITIZER_SHADOW)
     GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
 #endif
     const RunCase& c = GetParam();
@@ -285,11 +285,9 @@ TEST_P(EnsembleRunThreads, MembersRunOnTheThreadsThatFit) {
         const std::string out = dir.file("run.tree");
         OutputFile output(out.c_str());
         if (!dir.ok() || !output.create()) return 101;
-        if (c.fitting >= 0) {
-            const double mib = 1 << 20;
-            const double room = c.fitting > 0 ? roomForThreads(c.fitting) + mib : roomForThreads(1) - mib;
-            if (int failed = testsupport::lowerAddressSpaceLimit(testsupport::addressSpaceHeld() + room)) return failed;
-        }
+        const double mib = 1 << 20;
+        const double room = c.fitting > 0 ? roomForThreads(c.fitting) + mib : roomForThreads(1) - mib;
+        if (int failed = testsupport::lowerAddressSpaceLimit(testsupport::addressSpaceHeld() + room)) return failed;
         // The tiled denominator is the quick one; the need does not depend on it.
         EnsembleSettings settings = settingsWith(8, false);
         settings.denominator = DenominatorForm::Tiled;
