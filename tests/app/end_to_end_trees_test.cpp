@@ -354,8 +354,8 @@ TEST(EndToEndMemory, EveryLimitEndsTheRunCleanly) {
 // network built on two processors, so that a helper builds members, the
 // second file still gets as far.
 TEST(EndToEndMemory, ThreadsOfOneFileLeaveRoomForTheNext) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reserves more address space than these limits";
+#if defined(TOBRIN_TEST_SANITIZER_SHADOW)
+    GTEST_SKIP() << "the sanitizer reserves more address space than these limits";
 #endif
     if (testsupport::processorsAllowed() < 2) GTEST_SKIP() << "one processor: no helper thread";
     TempDir dir;
