@@ -276,6 +276,13 @@ RunResult runLimited(const std::string& dir, const std::vector<std::string>& arg
     return runTool(dir, args, limits);
 }
 
+// Whether the hard limit of the address space lets the tool run under a
+// limit of `bytes`.
+bool hardLimitAllows(rlim_t bytes) {
+    struct rlimit limit;
+    return getrlimit(RLIMIT_AS, &limit) == 0 && (limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= bytes);
+}
+
 // The smallest limit of the address space, in steps of 2 MB, under which
 // the tool starts at all (its libraries loaded, --version answered), or 0
 // when even 200 MB is too little.
@@ -301,6 +308,8 @@ TEST(EndToEndMemory, EveryLimitEndsTheRunCleanly) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than these limits";
 #endif
+    const rlim_t mb = 1 << 20;
+    if (!hardLimitAllows(200 * mb + 340 * mb)) GTEST_SKIP() << "the hard limit of the address space is too low";
     TempDir dir;
     ASSERT_TRUE(dir.ok());
     ASSERT_TRUE(writePlantedNetwork(dir.file("net.mtx"), 600, 6));
@@ -313,7 +322,6 @@ TEST(EndToEndMemory, EveryLimitEndsTheRunCleanly) {
     ASSERT_EQ(expected.substr(0, 8), "objects\t");
     unlink(tree.c_str());
 
-    const rlim_t mb = 1 << 20;
     const rlim_t start = smallestLimitToStart(dir.path());
     ASSERT_NE(start, 0u);
     bool sawFailure = false, sawSuccess = false;
@@ -357,6 +365,8 @@ TEST(EndToEndMemory, ThreadsOfOneFileLeaveRoomForTheNext) {
 #if defined(TOBRIN_TEST_SANITIZER_SHADOW)
     GTEST_SKIP() << "the sanitizer reserves more address space than these limits";
 #endif
+    const rlim_t mb = 1 << 20;
+    if (!hardLimitAllows(1024 * mb)) GTEST_SKIP() << "the hard limit of the address space is too low";
     if (testsupport::processorsAllowed() < 2) GTEST_SKIP() << "one processor: no helper thread";
     TempDir dir;
     ASSERT_TRUE(dir.ok());
@@ -374,7 +384,6 @@ TEST(EndToEndMemory, ThreadsOfOneFileLeaveRoomForTheNext) {
     auto reachesIdentifiers = [&](const RunResult& r) { return r.exited && r.status == 1 && r.err == idsRefused; };
 
     // The least limit, to 1 MB, between one too small to start and 1 GB.
-    const rlim_t mb = 1 << 20;
     rlim_t tooSmall = 16 * mb, enough = 1024 * mb;
     ASSERT_TRUE(reachesIdentifiers(run({"big.mtx"}, enough)));
     while (enough - tooSmall > mb) {
