@@ -1,7 +1,8 @@
 // Whole runs of the tool on small fixtures with one fixed number of basis
 // vectors per member, so that nothing random is left: the soft-hierarchy
 // file must match the stored one byte for byte. Also the runs in which an
-// output file cannot be created or cannot be written.
+// output file cannot be created or cannot be written, and the runs under a
+// limit of the address space.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -332,15 +333,22 @@ TEST(EndToEndOutput, InterruptedRunLeavesTheEarlierTree) {
     EXPECT_EQ(testsupport::listDirectory(dir.path()), (std::vector<std::string>{"big.100.k5_10.tree", "big.mtx"}));
 }
 
-// Runs the tool in dir under an address-space limit (none when 0), on CPU 0
-// alone when oneCore is set, ended by SIGALRM if it has not finished in a
-// minute.
-RunResult runLimited(const std::string& dir, const std::vector<std::string>& args, rlim_t limit, bool oneCore) {
+// Runs the tool in dir under an address-space limit (none when 0), on the
+// first `cores` processors (all when 0), ended by SIGALRM if it has not
+// finished in a minute.
+RunResult runLimited(const std::string& dir, const std::vector<std::string>& args, rlim_t limit, int cores) {
     testsupport::ToolLimits limits;
     limits.addressSpace = limit;
-    limits.oneCore = oneCore;
+    limits.cores = cores;
     limits.seconds = 60;
     return runTool(dir, args, limits);
+}
+
+// Whether the hard limit of the address space lets the tool run under a
+// limit of `bytes`.
+bool hardLimitAllows(rlim_t bytes) {
+    struct rlimit limit;
+    return getrlimit(RLIMIT_AS, &limit) == 0 && (limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= bytes);
 }
 
 // The smallest limit of the address space, in steps of 2 MB, under which
@@ -349,7 +357,7 @@ RunResult runLimited(const std::string& dir, const std::vector<std::string>& arg
 rlim_t smallestLimitToStart(const std::string& dir) {
     const rlim_t mb = 1 << 20;
     for (rlim_t limit = 16 * mb; limit <= 200 * mb; limit += 2 * mb) {
-        RunResult r = runLimited(dir, {"--version"}, limit, true);
+        RunResult r = runLimited(dir, {"--version"}, limit, 1);
         if (r.exited && r.status == 0) return limit;
     }
     return 0;
@@ -359,36 +367,48 @@ rlim_t smallestLimitToStart(const std::string& dir) {
 // all: with its tree, or with the out-of-memory line, status 1 and no file
 // left behind. A limit under which the run completes on one core lets it
 // complete on all cores too, and so does every larger limit: threads that
-// do not fit are not started. The limits start where the tool can just
-// start (too little for the run) and rise in steps smaller than what a
-// thread's own malloc arena would reserve (64 MB).
+// do not fit are not started. Fewer threads never change the tree: every
+// tree written is the unlimited run's, byte for byte (every member has the
+// same k, so that nothing depends on the clock). The limits start where the
+// tool can just start (too little for the run) and rise in steps smaller
+// than what a thread's own malloc arena would reserve (64 MB).
 TEST(EndToEndMemory, EveryLimitEndsTheRunCleanly) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than these limits";
 #endif
+    const rlim_t mb = 1 << 20;
+    if (!hardLimitAllows(200 * mb + 340 * mb)) GTEST_SKIP() << "the hard limit of the address space is too low";
     TempDir dir;
     ASSERT_TRUE(dir.ok());
     ASSERT_TRUE(writePlantedNetwork(dir.file("net.mtx"), 600, 6));
-    const rlim_t mb = 1 << 20;
+    const std::vector<std::string> args = {"--kmin", "6", "--kmax", "6", "net.mtx"};
+    const std::string tree = dir.file("net.100.k6_6.tree");
+    RunResult unlimited = runLimited(dir.path(), args, 0, 0);
+    ASSERT_TRUE(unlimited.exited) << "ended by signal " << unlimited.signal;
+    ASSERT_EQ(unlimited.status, 0) << unlimited.err;
+    const std::string expected = testsupport::readWholeFile(tree);
+    ASSERT_EQ(expected.substr(0, 8), "objects\t");
+    unlink(tree.c_str());
+
     const rlim_t start = smallestLimitToStart(dir.path());
     ASSERT_NE(start, 0u);
     bool sawFailure = false, sawSuccess = false;
     bool fitsOneCore = false;  // at this limit or a smaller one
     for (rlim_t above : {0 * mb, 10 * mb, 20 * mb, 40 * mb, 80 * mb, 160 * mb, 340 * mb}) {
         const rlim_t limit = start + above;
-        for (bool oneCore : {true, false}) {
-            SCOPED_TRACE(std::to_string(limit / mb) + " MB" + (oneCore ? ", one core" : ", all cores"));
-            RunResult r = runLimited(dir.path(), {"net.mtx"}, limit, oneCore);
+        for (int cores : {1, 0}) {
+            SCOPED_TRACE(std::to_string(limit / mb) + " MB" + (cores == 1 ? ", one core" : ", all cores"));
+            RunResult r = runLimited(dir.path(), args, limit, cores);
             ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
             if (fitsOneCore) {
                 EXPECT_EQ(r.status, 0) << r.err;
             }
-            if (oneCore && r.status == 0) fitsOneCore = true;
+            if (cores == 1 && r.status == 0) fitsOneCore = true;
             if (r.status == 0) {
                 sawSuccess = true;
-                std::string tree = testsupport::readWholeFile(dir.file("net.100.k5_10.tree"));
-                EXPECT_EQ(tree.substr(0, 8), "objects\t");
-                unlink(dir.file("net.100.k5_10.tree").c_str());
+                EXPECT_TRUE(testsupport::readWholeFile(tree) == expected)
+                    << "the tree differs from the unlimited run's";
+                unlink(tree.c_str());
             } else {
                 sawFailure = true;
                 EXPECT_EQ(r.status, 1);
@@ -399,6 +419,51 @@ TEST(EndToEndMemory, EveryLimitEndsTheRunCleanly) {
     }
     EXPECT_TRUE(sawFailure);
     EXPECT_TRUE(sawSuccess);
+}
+
+// The threads of one file's run leave no address space behind that the next
+// file needs: the helpers allocate from the one malloc arena, where each
+// would otherwise reserve an arena of its own (64 MB, kept to the end of the
+// process) on its first allocation. The second file declares 700,000 rows;
+// its limit is the least under which it alone gets as far as its identifier
+// file (one line, which then ends the run), plus 32 MB. After a planted
+// network built on two processors, so that a helper builds members, the
+// second file still gets as far.
+TEST(EndToEndMemory, ThreadsOfOneFileLeaveRoomForTheNext) {
+#if defined(TOBRIN_TEST_SANITIZER_SHADOW)
+    GTEST_SKIP() << "the sanitizer reserves more address space than these limits";
+#endif
+    const rlim_t mb = 1 << 20;
+    if (!hardLimitAllows(1024 * mb)) GTEST_SKIP() << "the hard limit of the address space is too low";
+    if (testsupport::processorsAllowed() < 2) GTEST_SKIP() << "one processor: no helper thread";
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(writePlantedNetwork(dir.file("net.mtx"), 600, 6));
+    testsupport::writeFile(dir.file("big.mtx"),
+                           "%%MatrixMarket matrix coordinate real symmetric\n700000 700000 1\n1 1 1\n");
+    testsupport::writeFile(dir.file("big.ids"), "a\n");
+    const std::vector<std::string> options = {"-m", "10", "--kmin", "5", "--kmax", "10"};
+    const std::string idsRefused = "Invalid number of lines in id file big.ids (1!=700000). Aborting.\n";
+    auto run = [&](const std::vector<std::string>& inputs, rlim_t limit) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        return runLimited(dir.path(), args, limit, 2);
+    };
+    auto reachesIdentifiers = [&](const RunResult& r) { return r.exited && r.status == 1 && r.err == idsRefused; };
+
+    // The least limit, to 1 MB, between one too small to start and 1 GB.
+    rlim_t tooSmall = 16 * mb, enough = 1024 * mb;
+    ASSERT_TRUE(reachesIdentifiers(run({"big.mtx"}, enough)));
+    while (enough - tooSmall > mb) {
+        const rlim_t middle = tooSmall + (enough - tooSmall) / 2;
+        (reachesIdentifiers(run({"big.mtx"}, middle)) ? enough : tooSmall) = middle;
+    }
+    SCOPED_TRACE("the second file alone needs " + std::to_string(enough / mb) + " MB");
+    RunResult both = run({"net.mtx", "big.mtx"}, enough + 32 * mb);
+    ASSERT_TRUE(both.exited) << "ended by signal " << both.signal;
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.err, idsRefused);
+    EXPECT_TRUE(testsupport::pathExists(dir.file("net.10.k5_10.tree")));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "matrix/matrix.h"
 #include "matrix/randmt.h"
 #include "matrix/util.h"
+#include "tests/app/forwarding_matrix.h"
 #include "tests/app/tree_test_support.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
@@ -234,22 +235,15 @@ INSTANTIATE_TEST_SUITE_P(Inputs, FastEnsembleTree,
 
 // Forwards everything to a sparse matrix, but its product runs out of
 // memory at the failAt-th call (counted over all threads).
-class FailingMatrix : public Matrix {
+class FailingMatrix : public ForwardingMatrix {
 public:
-    FailingMatrix(Matrix* inner, int failAt) : Matrix(inner->rows, inner->cols), inner_(inner), failAt_(failAt) {}
-    ~FailingMatrix() override { delete inner_; }
-    double get(int i, int j) const override { return inner_->get(i, j); }
-    void set(int i, int j, double x) override { inner_->set(i, j, x); }
-    void fill(double x) override { inner_->fill(x); }
-    void add(double x) override { inner_->add(x); }
-    void scale(double x) override { inner_->scale(x); }
+    FailingMatrix(Matrix* inner, int failAt) : ForwardingMatrix(inner), failAt_(failAt) {}
     void mult(Matrix* B, Matrix* C) override {
         if (++calls_ == failAt_) throw std::bad_alloc();
-        inner_->mult(B, C);
+        ForwardingMatrix::mult(B, C);
     }
 
 private:
-    Matrix* inner_;
     int failAt_;
     std::atomic<int> calls_{0};
 };

@@ -1,11 +1,14 @@
 // The work pool: every index of a loop or a set of jobs runs exactly once,
 // jobs run their own loops while other threads help, a pool of any size
 // (one thread included) does all the work before returning, sleeping
-// helpers wake up for each new loop, and the helpers hold no more address
-// space than the pool counts for them.
+// helpers wake up for each new loop, a guard page lies below each helper's
+// stack, and the helpers hold no more address space than the pool counts for
+// them.
 
 #include "matrix/work_pool.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
@@ -22,14 +25,6 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TOBRIN_TEST_SANITIZER_SHADOW 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TOBRIN_TEST_SANITIZER_SHADOW 1
-#endif
-#endif
 
 namespace {
 
@@ -129,6 +124,50 @@ TEST(WorkPoolSharing, ANewLoopWakesTheSleepingHelper) {
             EXPECT_TRUE(firstSawSecond) << (jobs ? "runJobs" : "forEach") << ", round " << round;
         }
     }
+}
+
+// Below each helper's stack lies a guard page: a helper that writes just
+// below the lowest byte of its stack ends the process by SIGSEGV instead of
+// writing into whatever lies there. In a child process, on a pool of two:
+// the caller's job waits for the helper to start the other one.
+TEST(WorkPoolStacks, AGuardPageLiesBelowEachHelpersStack) {
+    const int noHelper = 12;
+    testsupport::RunResult r = testsupport::runInChild([] {
+        // Ends the process itself, also in a sanitizer's build.
+        signal(SIGSEGV, SIG_DFL);
+        WorkPool pool(2);
+        if (pool.threads() < 2) return noHelper;
+        const pthread_t caller = pthread_self();
+        std::mutex lock;
+        std::condition_variable started;
+        bool helperStarted = false;
+        pool.runJobs(2, [&](int) {
+            if (pthread_equal(pthread_self(), caller)) {
+                std::unique_lock<std::mutex> guard(lock);
+                started.wait_for(guard, std::chrono::seconds(5), [&] { return helperStarted; });
+                return;
+            }
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                helperStarted = true;
+            }
+            started.notify_all();
+            pthread_attr_t attr;
+            void* lowest = nullptr;
+            std::size_t size = 0;
+            if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+            int got = pthread_attr_getstack(&attr, &lowest, &size);
+            pthread_attr_destroy(&attr);
+            if (got != 0) return;
+            volatile char* below = static_cast<char*>(lowest) - 1;
+            *below = 1;
+        });
+        // The write went through, or no helper ran a job.
+        return 13;
+    });
+    if (r.exited && r.status == noHelper) GTEST_SKIP() << "no helper thread could be started";
+    ASSERT_FALSE(r.exited) << "status " << r.status;
+    EXPECT_EQ(r.signal, SIGSEGV);
 }
 
 // In a child process with malloc set up as the tool sets it, under a limit

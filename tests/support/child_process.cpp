@@ -74,12 +74,7 @@ int execTool(const std::string& exe, const std::string& workDir, const std::vect
         struct rlimit limit = {limits.fileSize, limits.fileSize};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (limits.oneCore) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(0, &set);
-        sched_setaffinity(0, sizeof set, &set);
-    }
+    if (limits.cores > 0) useFirstProcessors(limits.cores);
     if (limits.uid != 0) {
         if (setgroups(0, nullptr) != 0 || setgid(limits.gid) != 0 || setuid(limits.uid) != 0) return 124;
     }
@@ -97,6 +92,28 @@ int execTool(const std::string& exe, const std::string& workDir, const std::vect
 RunResult runTool(const std::string& exe, const std::string& workDir, const std::vector<std::string>& args,
                   const ToolLimits& limits) {
     return runInChild([&] { return execTool(exe, workDir, args, limits); }, limits.seconds);
+}
+
+int processorsAllowed() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+}
+
+bool useFirstProcessors(int count) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; cpu++) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &chosen);
+            taken++;
+        }
+    }
+    return sched_setaffinity(0, sizeof chosen, &chosen) == 0;
 }
 
 double addressSpaceHeld() {

@@ -11,6 +11,17 @@
 #include <string>
 #include <vector>
 
+// Defined in a build with the address or the thread sanitizer, whose
+// shadow memory takes far more address space than any limit a test sets,
+// and whose allocator ignores the settings of malloc.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TOBRIN_TEST_SANITIZER_SHADOW 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TOBRIN_TEST_SANITIZER_SHADOW 1
+#endif
+#endif
+
 namespace testsupport {
 
 // What a child process left behind.
@@ -37,7 +48,8 @@ RunResult runInChild(const std::function<int()>& body, unsigned seconds = 20);
 struct ToolLimits {
     rlim_t addressSpace = 0;  // bytes of address space
     rlim_t fileSize = 0;      // bytes of every file written, as a full disk would
-    bool oneCore = false;     // on CPU 0 alone
+    int cores = 0;            // on the first this many processors the process
+                              // may use (0: on all of them)
     unsigned seconds = 0;     // ended by SIGALRM after that long
     uid_t uid = 0;            // as this user and group, without supplementary
     gid_t gid = 0;            // groups (uid 0: as the caller)
@@ -54,6 +66,13 @@ int execTool(const std::string& exe, const std::string& workDir, const std::vect
 // Runs the executable as execTool does in a child process and waits for it.
 RunResult runTool(const std::string& exe, const std::string& workDir, const std::vector<std::string>& args,
                   const ToolLimits& limits = ToolLimits());
+
+// Number of processors this process may run on (its affinity mask).
+int processorsAllowed();
+
+// Meant for a child process: confines it to the first `count` processors it
+// may run on (to all of them when they are fewer). False when that fails.
+bool useFirstProcessors(int count);
 
 // Bytes of address space this process holds now (its virtual size, which
 // ulimit -v limits), or 0 when unknown.
