@@ -335,12 +335,14 @@ TEST(EndToEndOutput, InterruptedRunLeavesTheEarlierTree) {
 
 // Runs the tool in dir under an address-space limit (none when 0), on the
 // first `cores` processors (all when 0), ended by SIGALRM if it has not
-// finished in a minute.
-RunResult runLimited(const std::string& dir, const std::vector<std::string>& args, rlim_t limit, int cores) {
+// finished in a minute; under a frozen clock when one is given.
+RunResult runLimited(const std::string& dir, const std::vector<std::string>& args, rlim_t limit, int cores,
+                     const char* frozenClock = nullptr) {
     testsupport::ToolLimits limits;
     limits.addressSpace = limit;
     limits.cores = cores;
     limits.seconds = 60;
+    limits.frozenClock = frozenClock;
     return runTool(dir, args, limits);
 }
 
@@ -354,10 +356,10 @@ bool hardLimitAllows(rlim_t bytes) {
 // The smallest limit of the address space, in steps of 2 MB, under which
 // the tool starts at all (its libraries loaded, --version answered), or 0
 // when even 200 MB is too little.
-rlim_t smallestLimitToStart(const std::string& dir) {
+rlim_t smallestLimitToStart(const std::string& dir, const char* frozenClock) {
     const rlim_t mb = 1 << 20;
     for (rlim_t limit = 16 * mb; limit <= 200 * mb; limit += 2 * mb) {
-        RunResult r = runLimited(dir, {"--version"}, limit, 1);
+        RunResult r = runLimited(dir, {"--version"}, limit, 1, frozenClock);
         if (r.exited && r.status == 0) return limit;
     }
     return 0;
@@ -368,29 +370,32 @@ rlim_t smallestLimitToStart(const std::string& dir) {
 // left behind. A limit under which the run completes on one core lets it
 // complete on all cores too, and so does every larger limit: threads that
 // do not fit are not started. Fewer threads never change the tree: every
-// tree written is the unlimited run's, byte for byte (every member has the
-// same k, so that nothing depends on the clock). The limits start where the
-// tool can just start (too little for the run) and rise in steps smaller
-// than what a thread's own malloc arena would reserve (64 MB).
+// tree written is the unlimited run's, byte for byte. Every run sees one
+// frozen clock second, so that all draw the same numbers of basis vectors
+// and members of several k are built at once where threads fit. The limits
+// start where the tool can just start (too little for the run) and rise in
+// steps smaller than what a thread's own malloc arena would reserve (64 MB).
 TEST(EndToEndMemory, EveryLimitEndsTheRunCleanly) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than these limits";
 #endif
     const rlim_t mb = 1 << 20;
     if (!hardLimitAllows(200 * mb + 340 * mb)) GTEST_SKIP() << "the hard limit of the address space is too low";
+    ASSERT_TRUE(testsupport::canFreezeClock()) << "libfaketime is missing: run scripts/setup";
+    const char* clock = "2026-01-01 00:00:00";
     TempDir dir;
     ASSERT_TRUE(dir.ok());
     ASSERT_TRUE(writePlantedNetwork(dir.file("net.mtx"), 600, 6));
-    const std::vector<std::string> args = {"--kmin", "6", "--kmax", "6", "net.mtx"};
-    const std::string tree = dir.file("net.100.k6_6.tree");
-    RunResult unlimited = runLimited(dir.path(), args, 0, 0);
+    const std::vector<std::string> args = {"net.mtx"};
+    const std::string tree = dir.file("net.100.k5_10.tree");
+    RunResult unlimited = runLimited(dir.path(), args, 0, 0, clock);
     ASSERT_TRUE(unlimited.exited) << "ended by signal " << unlimited.signal;
     ASSERT_EQ(unlimited.status, 0) << unlimited.err;
     const std::string expected = testsupport::readWholeFile(tree);
     ASSERT_EQ(expected.substr(0, 8), "objects\t");
     unlink(tree.c_str());
 
-    const rlim_t start = smallestLimitToStart(dir.path());
+    const rlim_t start = smallestLimitToStart(dir.path(), clock);
     ASSERT_NE(start, 0u);
     bool sawFailure = false, sawSuccess = false;
     bool fitsOneCore = false;  // at this limit or a smaller one
@@ -398,7 +403,7 @@ TEST(EndToEndMemory, EveryLimitEndsTheRunCleanly) {
         const rlim_t limit = start + above;
         for (int cores : {1, 0}) {
             SCOPED_TRACE(std::to_string(limit / mb) + " MB" + (cores == 1 ? ", one core" : ", all cores"));
-            RunResult r = runLimited(dir.path(), args, limit, cores);
+            RunResult r = runLimited(dir.path(), args, limit, cores, clock);
             ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
             if (fitsOneCore) {
                 EXPECT_EQ(r.status, 0) << r.err;

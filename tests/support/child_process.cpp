@@ -84,9 +84,25 @@ int execTool(const std::string& exe, const std::string& workDir, const std::vect
     std::vector<char*> argv;
     for (std::string& arg : all) argv.push_back(&arg[0]);
     argv.push_back(nullptr);
+    if (limits.frozenClock != nullptr) {
+        if (!canFreezeClock()) return 123;
+#ifdef TOBRIN_LIBFAKETIME
+        if (setenv("LD_PRELOAD", TOBRIN_LIBFAKETIME, 1) != 0 || setenv("FAKETIME", limits.frozenClock, 1) != 0) {
+            return 123;
+        }
+#endif
+    }
     if (limits.closedStream >= 0) close(limits.closedStream);
     execv(exe.c_str(), argv.data());
     return 125;
+}
+
+bool canFreezeClock() {
+#ifdef TOBRIN_LIBFAKETIME
+    return access(TOBRIN_LIBFAKETIME, R_OK) == 0;
+#else
+    return false;
+#endif
 }
 
 RunResult runTool(const std::string& exe, const std::string& workDir, const std::vector<std::string>& args,

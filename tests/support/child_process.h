@@ -54,7 +54,14 @@ struct ToolLimits {
     uid_t uid = 0;            // as this user and group, without supplementary
     gid_t gid = 0;            // groups (uid 0: as the caller)
     int closedStream = -1;    // this standard descriptor (0, 1 or 2) closed
+    // The clock stands still at this time ("2026-01-01 00:00:00"), so that
+    // runs draw the same numbers of basis vectors; needs canFreezeClock().
+    const char* frozenClock = nullptr;
 };
+
+// Whether the tool can be run under a frozen clock (the library that
+// freezes it was found when the tests were built).
+bool canFreezeClock();
 
 // Meant for a child process: replaces it by the executable exe with the
 // arguments (argv[0] is "tobrin", so its messages are predictable), in
