@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "clustering/algorithms.h"
+#include "clustering/nmf_update.h"
 #include "clustering/require.h"
 #include "matrix/gram_product.h"
 #include "matrix/work_pool.h"
@@ -65,17 +66,14 @@ int clusterNMFSymmetric(Matrix* A, int maxIterations, double beta, DenseMatrix* 
             gramProductReference(H, &HHtH);
         }
 
-        // H := H o ((1 - beta) + beta * AH / HHtH), with no epsilon and no
-        // clamping: H, AH and HHtH share one column-major layout. An entry
-        // whose denominator is exactly 0 (its object's row of H has become
-        // 0, as for an object without any similarity) keeps its value: the
-        // factor there would be 0/0 or infinite, and the NaN it makes would
-        // spread through the next products to every entry.
+        // H := H o ((1 - beta) + beta * AH / HHtH) entry by entry (see
+        // nmfUpdatedEntry for the entries that keep their value): H, AH and
+        // HHtH share one column-major layout.
         double* h = H->data;
         const double* ah = AH.data;
         const double* hhth = HHtH.data;
         for (std::size_t e = 0; e < count; e++) {
-            if (hhth[e] != 0.0) h[e] = ((beta * ah[e]) / hhth[e] + (1.0 - beta)) * h[e];
+            h[e] = nmfUpdatedEntry(h[e], ah[e], hhth[e], beta);
         }
 
         // The change of this single iteration, tested after even iterations.

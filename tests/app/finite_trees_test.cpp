@@ -193,4 +193,21 @@ const FiniteCase kEmptyRowCases[] = {
 INSTANTIATE_TEST_SUITE_P(EmptyRows, FiniteTree, testing::ValuesIn(kEmptyRowCases),
                          [](const testing::TestParamInfo<FiniteCase>& info) { return info.param.name; });
 
+// Values far apart, within the largest value that is clustered: with
+// --beta 1 an entry of a factor becomes exactly 0 and then meets a
+// denominator that is subnormal, not 0 (here the object joined to the rest
+// by 1e-40 only); that entry stays 0.
+const FiniteCase kWideRangeCases[] = {
+    {"values_1e30_and_1e_40",
+     symmetricFile(14, {"1 1 1e30", "2 2 1e30", "2 5 1e30", "2 7 1e30", "2 13 1e30", "4 4 1e30", "4 12 1e30",
+                        "5 11 3e28", "6 9 1e30", "6 12 1e29", "7 8 1e30", "7 10 3e28", "8 13 1e30", "11 12 3e28",
+                        "12 12 1e30", "13 14 1e-40", "14 14 1e29"}),
+     1,
+     6,
+     {"--beta", "1"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(WideRange, FiniteTree, testing::ValuesIn(kWideRangeCases),
+                         [](const testing::TestParamInfo<FiniteCase>& info) { return info.param.name; });
+
 }  // namespace
