@@ -28,6 +28,21 @@
 //   the first overflow came from 2.5e77 on (that product, beta = 1 and an
 //   odd number of iterations); with an even number, (H H^T) H overflows
 //   from about 6e102 / n^(1/3) on and the factor turns into 0.
+// - Small entries change none of this. The update of an entry h at (i, c)
+//   is h times its factor; (H H^T) H there is at least h times the sum of
+//   squares of column c and A H at most a times the column's sum, so the
+//   entry the update makes does not grow as h shrinks. The factor alone
+//   does: with beta = 1 a row can swing down to about 1e-240 while its
+//   numerator holds similarities of 1e70, and its factor overflows. So an
+//   entry of exactly 0 keeps 0 (what any finite factor makes of it; an
+//   infinite one, from a subnormal denominator, would make NaN), an entry
+//   whose denominator is exactly 0 keeps its value, and where the factor
+//   overflows the update is formed with h's power of two set aside
+//   (clustering/nmf_update.h). Underflow makes nothing infinite: a quotient
+//   that underflows makes an entry 0. A random search (n 2 to 40, values
+//   from 1e70 down to the least subnormal and 0, beta 0 to 1, 1 to 1000
+//   iterations, k 1 to 14) found no other way to a value that is not
+//   finite.
 
 int clusterNMFSymmetric(Matrix* A, int maxIterations, double beta, DenseMatrix* H) {
     return clusterNMFSymmetric(A, maxIterations, beta, H, nullptr, DenominatorForm::Tiled);

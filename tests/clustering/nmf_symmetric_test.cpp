@@ -118,6 +118,20 @@ const NMFCase kCases[] = {
      1,
      {0.0, 0x1p-530, 2.0, 0x3p-530},
      kExact},
+    // A row of H so small that its factor overflows although the entry it
+    // makes is in range: with H = (2^-1000, 1) the first update's factor for
+    // entry 0 is 2^30 / 2^-1000, and the entry becomes 2^30. H swings
+    // between (2^30, 2^-970) and (2^-1000, 1) from then on.
+    {"TinyEntryWhoseFactorOverflows",
+     2,
+     1,
+     {0, 0x1p30, 0x1p30, 0},
+     {0x1p-1000, 1.0},
+     1.0,
+     3,
+     3,
+     {0x1p30, 0x1p-970},
+     kExact},
     // One update of a 2 x 2 factor worked by hand:
     // A H = [[4, 2.5], [7, 5]], H H^T H = [[6.75, 4.75], [15.25, 10.75]].
     {"OneUpdateOfTwoColumns",
@@ -265,7 +279,8 @@ TEST(NMFSymmetricZeroRowTest, RowThatBecomesZeroStaysZero) {
 
 // The update of one entry: ((beta * numerator) / denominator + (1 - beta))
 // * entry, except that an entry of exactly 0 and an entry whose denominator
-// is exactly 0 keep their value. Powers of two make every result exact.
+// is exactly 0 keep their value, and that a factor that overflows does not
+// make the entry overflow with it. Powers of two make every result exact.
 struct EntryCase {
     const char* name;
     double entry;
@@ -291,6 +306,13 @@ const EntryCase kEntryCases[] = {
     {"tiny entry over a subnormal", 0x1p-1000, 0x1p-30, 0x1p-1040, 1.0, 1024.0},
     {"tiny entry over a subnormal, half step", 0x1p-1000, 0x1p-30, 0x1p-1040, 0.5, 512.0},
     {"subnormal entry, numerator 0", 0x1p-1070, 0.0, 0x1p-1050, 1.0, 0.0},
+    // The factor overflows, the entry it makes does not: the entry is
+    // entry * numerator / denominator (plus the kept share) as if there were
+    // no overflow.
+    {"tiny entry, factor overflows", 0x1p-813, 0x1p218, 0x1p-814, 1.0, 0x1p219},
+    {"tiny entry, factor overflows, half step", 0x1p-813, 0x1p218, 0x1p-814, 0.5, 0x1p218},
+    {"subnormal entry, factor overflows", 0x1p-1060, 1.0, 0x1p-1062, 1.0, 4.0},
+    {"factor and entry overflow", 0x1p-10, 0x1p1000, 0x1p-100, 1.0, INFINITY},
     {"no step", 3.0, 5.0, 7.0, 0.0, 3.0},
 };
 
