@@ -81,9 +81,10 @@ int clusterNMFSymmetric(Matrix* A, int maxIterations, double beta, DenseMatrix* 
             gramProductReference(H, &HHtH);
         }
 
-        // H := H o ((1 - beta) + beta * AH / HHtH) entry by entry (see
-        // nmfUpdatedEntry for the entries that keep their value): H, AH and
-        // HHtH share one column-major layout.
+        // H := H o ((1 - beta) + beta * AH / HHtH) entry by entry, with no
+        // NaN from a zero entry or denominator and no infinity from a factor
+        // that alone overflows (nmfUpdatedEntry): H, AH and HHtH share one
+        // column-major layout.
         double* h = H->data;
         const double* ah = AH.data;
         const double* hhth = HHtH.data;
