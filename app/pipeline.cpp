@@ -39,7 +39,8 @@ int refuseBeyondInt(const char* name, const char* orig, int low) {
 // it settles near sqrt(a), and the Pearson similarity of the basis vectors
 // multiplies four factor entries together: that can overflow from about
 // 2.3e75 on (clustering/nmf_symmetric.cpp says how). Up to 1e70 nothing
-// overflows, with a wide margin.
+// overflows, with a wide margin: the update of a factor entry is formed so
+// that a tiny entry, or one of exactly 0, does not overflow on the way.
 const double kLargestValueToCluster = 1e70;
 
 // Bytes that the run of an n x n matrix needs at least beside the matrix

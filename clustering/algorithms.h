@@ -26,9 +26,11 @@ enum class DenominatorForm {
 // Improves the n x k factor H of the symmetric n x n matrix A ~ H H^T by
 // damped multiplicative updates, in place. Returns the number of iterations
 // run (at most maxIterations). Needs n >= 1 whenever an iteration runs. An
-// entry whose denominator is exactly 0 keeps its value in that update. The
-// denominator (H H^T) H is summed in one fixed order, without forming the
-// n x n matrix H H^T, so the result does not depend on the machine.
+// entry that is exactly 0, or whose denominator is exactly 0, keeps its
+// value in that update, and a factor that overflows does not make its entry
+// overflow (clustering/nmf_update.h). The denominator (H H^T) H is summed
+// in one fixed order, without forming the n x n matrix H H^T, so the result
+// does not depend on the machine.
 int clusterNMFSymmetric(Matrix* A, int maxIterations, double beta, DenseMatrix* H);
 
 // The same with the denominator's row tiles shared out on `pool` (null: all

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "clustering/algorithms.h"
+#include "clustering/nmf_update.h"
 #include "clustering/require.h"
 #include "matrix/gram_product.h"
 #include "matrix/work_pool.h"
@@ -27,6 +28,21 @@
 //   the first overflow came from 2.5e77 on (that product, beta = 1 and an
 //   odd number of iterations); with an even number, (H H^T) H overflows
 //   from about 6e102 / n^(1/3) on and the factor turns into 0.
+// - Small entries change none of this. The update of an entry h at (i, c)
+//   is h times its factor; (H H^T) H there is at least h times the sum of
+//   squares of column c and A H at most a times the column's sum, so the
+//   entry the update makes does not grow as h shrinks. The factor alone
+//   does: with beta = 1 a row can swing down to about 1e-240 while its
+//   numerator holds similarities of 1e70, and its factor overflows. So an
+//   entry of exactly 0 keeps 0 (what any finite factor makes of it; an
+//   infinite one, from a subnormal denominator, would make NaN), an entry
+//   whose denominator is exactly 0 keeps its value, and where the factor
+//   overflows the update is formed with h's power of two set aside
+//   (clustering/nmf_update.h). Underflow makes nothing infinite: a quotient
+//   that underflows makes an entry 0. A random search (n 2 to 40, values
+//   from 1e70 down to the least subnormal and 0, beta 0 to 1, 1 to 1000
+//   iterations, k 1 to 14) found no other way to a value that is not
+//   finite.
 
 int clusterNMFSymmetric(Matrix* A, int maxIterations, double beta, DenseMatrix* H) {
     return clusterNMFSymmetric(A, maxIterations, beta, H, nullptr, DenominatorForm::Tiled);
@@ -65,17 +81,15 @@ int clusterNMFSymmetric(Matrix* A, int maxIterations, double beta, DenseMatrix* 
             gramProductReference(H, &HHtH);
         }
 
-        // H := H o ((1 - beta) + beta * AH / HHtH), with no epsilon and no
-        // clamping: H, AH and HHtH share one column-major layout. An entry
-        // whose denominator is exactly 0 (its object's row of H has become
-        // 0, as for an object without any similarity) keeps its value: the
-        // factor there would be 0/0 or infinite, and the NaN it makes would
-        // spread through the next products to every entry.
+        // H := H o ((1 - beta) + beta * AH / HHtH) entry by entry, with no
+        // NaN from a zero entry or denominator and no infinity from a factor
+        // that alone overflows (nmfUpdatedEntry): H, AH and HHtH share one
+        // column-major layout.
         double* h = H->data;
         const double* ah = AH.data;
         const double* hhth = HHtH.data;
         for (std::size_t e = 0; e < count; e++) {
-            if (hhth[e] != 0.0) h[e] = ((beta * ah[e]) / hhth[e] + (1.0 - beta)) * h[e];
+            h[e] = nmfUpdatedEntry(h[e], ah[e], hhth[e], beta);
         }
 
         // The change of this single iteration, tested after even iterations.

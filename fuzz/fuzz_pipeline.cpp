@@ -1,10 +1,14 @@
 // libFuzzer target for the whole run of one input file: loading, checks,
 // normalisation, identifiers, output file, ensemble and soft-hierarchy
 // writer. The first six bytes choose small option values (members, kmin,
-// kmax, iters, beta, maxleaves); the rest is the matrix file, and after a
-// line "%%ids" the identifier file. Matrices above 200 rows are passed over
-// (the work grows with the square of the rows). A finished run must leave
-// exactly its tree, complete; any other run nothing at all.
+// kmax, iters, beta, maxleaves; iters can also be large on small matrices,
+// see iterationsFor); the rest is the matrix file, and after a line "%%ids"
+// the identifier file. Matrices above 200 rows are passed over (the work
+// grows with the square of the rows). A finished run must leave exactly its
+// tree, complete, with no number in it that is NaN or infinite; any other
+// run nothing at all. An input that passes the checks of its values (at
+// most 1e70, or rescaled into [0, 1]) must give a finite tree, so a refusal
+// as not finite is a fault.
 //
 // Run from the repository root, e.g.:
 //   build-fuzz/fuzz/fuzz_pipeline -max_total_time=30 fuzz/corpus/pipeline
@@ -22,12 +26,15 @@
 #include <vector>
 
 #include "app/pipeline.h"
+#include "app/tobrin.h"
 #include "app/tobrinargs.h"
 #include "io/mmio.h"
 
 namespace {
 
 const int kMaxRows = 200;
+// The largest matrix that may run hundreds of iterations.
+const int kMaxRowsForLongRuns = 40;
 
 std::vector<std::string> filesHere() {
     std::vector<std::string> names;
@@ -47,15 +54,49 @@ void writeFile(const char* name, const std::string& text) {
     if (fclose(f) != 0) abort();
 }
 
-// Rows and columns the file announces, when its banner and size line read.
-bool smallEnough(const std::string& matrix) {
+// Rows and columns the file announces, when its banner and size line read;
+// `rows` gets the rows (0 when they do not read).
+bool smallEnough(const std::string& matrix, int* announcedRows) {
+    *announcedRows = 0;
     FILE* f = fmemopen(const_cast<char*>(matrix.data()), matrix.size(), "r");
     if (f == nullptr) return false;
     typecode code;
     int rows = 0, cols = 0, entries = 0;
     bool ok = mm_read_banner(f, code) == 0 && mm_read_mtx_crd_size(f, &rows, &cols, &entries) == 0;
     fclose(f);
+    if (ok) *announcedRows = rows;
     return !ok || (rows <= kMaxRows && cols <= kMaxRows);
+}
+
+// The iteration count a byte asks for: 0 to 20, or for the last four values
+// 150 (the tool's default), 300, 600 or 1000 on a matrix of at most 40 rows.
+// Some overflows need that many: with --beta 1 an object's row of the
+// factor can take hundreds of updates to swing small.
+int iterationsFor(uint8_t byte, int rows) {
+    const int longRuns[] = {150, 300, 600, 1000};
+    if (byte >= 252 && rows >= 1 && rows <= kMaxRowsForLongRuns) return longRuns[byte - 252];
+    return byte % 21;
+}
+
+// Whether the text of a tree, past its first line (the identifiers, which
+// may be any text), spells a number that is not finite as "%.3f" writes it.
+bool treeHoldsNonFinite(const std::string& tree) {
+    std::string::size_type body = tree.find('\n');
+    if (body == std::string::npos) return false;
+    return tree.find("nan", body) != std::string::npos ||
+           tree.find("inf", body) != std::string::npos;
+}
+
+// The ensemble of the tool. It runs only on input whose values passed the
+// checks, for which nothing may overflow: a tree with a value that is not
+// finite (which the tool refuses to write) stops the fuzzer.
+bool runFiniteEnsemble(Matrix* similarity, char** ids, int members, int kMin, int kMax,
+                       int maxIterations, double beta, OutputFile* output, int maxLeaves) {
+    if (!clusterEnsembleNMF(similarity, ids, members, kMin, kMax, maxIterations, beta, output,
+                            maxLeaves)) {
+        abort();
+    }
+    return true;
 }
 
 }  // namespace
@@ -102,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ids = text.substr(split + 7);
         withIds = true;
     }
-    if (!smallEnough(matrix)) return 0;
+    int rows = 0;
+    if (!smallEnough(matrix, &rows)) return 0;
 
     InWorkDir inWorkDir;
     struct tobrin_args_info args;
@@ -110,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     args.members_arg = data[0] % 5;
     args.kmin_arg = 1 + data[1] % 4;
     args.kmax_arg = args.kmin_arg + data[2] % 4;
-    args.iters_arg = data[3] % 21;
+    args.iters_arg = iterationsFor(data[3], rows);
     args.beta_arg = (data[4] % 11) / 10.0;
     args.maxleaves_arg = data[5] % 12;
 
@@ -120,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     FileResult result = FILE_ABORT;
     try {
-        result = processFile("in.mtx", &args);
+        result = processFile("in.mtx", &args, runFiniteEnsemble);
     } catch (const std::bad_alloc&) {
     }
     cmdline_parser_free(&args);
@@ -135,10 +177,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (left.size() != inputs + 1) abort();
         FILE* f = fopen(tree.c_str(), "r");
         if (f == nullptr) abort();
-        char head[9] = {0};
-        if (fread(head, 1, 8, f) != 8 || strcmp(head, "objects\t") != 0) abort();
-        if (fseek(f, -1, SEEK_END) != 0 || fgetc(f) != '\n') abort();
+        std::string written;
+        char buffer[4096];
+        size_t got = 0;
+        while ((got = fread(buffer, 1, sizeof buffer, f)) > 0) written.append(buffer, got);
         fclose(f);
+        if (written.compare(0, 8, "objects\t") != 0 || written.back() != '\n') abort();
+        if (treeHoldsNonFinite(written)) abort();
     } else if (left.size() != inputs) {
         abort();
     }

@@ -1,9 +1,11 @@
 // Whole runs on ordinary inputs whose factors hold columns that are uniform
 // up to rounding (clean block structure with more basis vectors than
-// blocks) or rows that become exactly 0 (objects without any similarity):
-// every tree is finite, every average similarity lies in [0, 1], every share
-// in (0, 1] and every membership is finite and not negative. Each run has
-// one fixed number of basis vectors, so that nothing depends on the clock.
+// blocks) or rows that become exactly 0 (objects without any similarity),
+// and on inputs whose values lie far apart within the largest value that
+// is clustered: every tree is finite, every average similarity lies in
+// [0, 1], every share in (0, 1] and every membership is finite and not
+// negative. Each run has one fixed number of basis vectors, so that nothing
+// depends on the clock.
 
 #include <cmath>
 #include <cstdio>
@@ -191,6 +193,44 @@ const FiniteCase kEmptyRowCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(EmptyRows, FiniteTree, testing::ValuesIn(kEmptyRowCases),
+                         [](const testing::TestParamInfo<FiniteCase>& info) { return info.param.name; });
+
+// Values far apart, within the largest value that is clustered. First:
+// with --beta 1 an entry of a factor becomes exactly 0 and then meets a
+// denominator that is subnormal, not 0 (here the object joined to the rest
+// by 1e-40 only); that entry stays 0.
+const FiniteCase kWideRangeCases[] = {
+    {"values_1e30_and_1e_40",
+     symmetricFile(14, {"1 1 1e30", "2 2 1e30", "2 5 1e30", "2 7 1e30", "2 13 1e30", "4 4 1e30", "4 12 1e30",
+                        "5 11 3e28", "6 9 1e30", "6 12 1e29", "7 8 1e30", "7 10 3e28", "8 13 1e30", "11 12 3e28",
+                        "12 12 1e30", "13 14 1e-40", "14 14 1e29"}),
+     1,
+     6,
+     {"--beta", "1"}},
+    // Similarities of about 1e70 beside similarities of 1 and objects
+    // without any: after some hundred updates with --beta 1 an object's row
+    // of the factor has swung down to about 1e-240 while its numerator
+    // holds a similarity of 1e70, so its factor overflows although the
+    // entry it makes is in range.
+    {"values_1e70_and_1_k12",
+     symmetricFile(11, {"3 1 1e70", "6 1 1e70", "9 1 1e69", "4 2 1e70", "4 3 1e70", "9 5 1e70", "11 9 1"}),
+     1,
+     12,
+     {"--beta", "1", "--iters", "929"}},
+    {"values_1e70_and_1_k10",
+     symmetricFile(23, {"16 3 1e69", "21 3 1e69", "20 7 1e70", "21 7 1e69", "23 10 1", "23 13 1", "21 19 1e69"}),
+     1,
+     10,
+     {"--beta", "1", "--iters", "723"}},
+    {"values_1e70_1e30_and_1_k7",
+     symmetricFile(
+         12, {"4 1 1e30", "5 1 1e70", "9 1 1e70", "12 2 1", "9 3 1", "7 4 1e30", "8 4 1", "10 5 1e69", "11 10 1e69"}),
+     1,
+     7,
+     {"--beta", "1", "--iters", "975"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(WideRange, FiniteTree, testing::ValuesIn(kWideRangeCases),
                          [](const testing::TestParamInfo<FiniteCase>& info) { return info.param.name; });
 
 }  // namespace

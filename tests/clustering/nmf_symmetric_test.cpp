@@ -8,6 +8,7 @@
 
 #include "clustering/algorithms.h"
 #include "clustering/clustering.h"
+#include "clustering/nmf_update.h"
 #include "tests/clustering/test_matrices.h"
 
 namespace {
@@ -102,6 +103,35 @@ const NMFCase kCases[] = {
     // zero entry stays 0, and the other entry, whose numerator is that zero
     // entry's product, halves at every update.
     {"ZeroDenominatorBesideNonZeroNumerator", 2, 1, {0, 1, 1, 0}, {0.0, 1.0}, 0.5, 7, 7, {0.0, 0.0078125}, kExact},
+    // An entry of 0 whose denominator is subnormal, not 0: row 0 of H is
+    // (0, 2^-530), so ((H H^T) H)(0, 0) = 2^-1060 while (A H)(0, 0) = 1,
+    // and the factor is infinite. The entry stays 0; the entry beside it
+    // has a denominator that underflows to 0 and keeps its value; row 1
+    // gets its ordinary update.
+    {"ZeroEntryOverSubnormalDenominator",
+     2,
+     2,
+     {1, 1, 1, 2},
+     {0.0, 0x1p-530, 1.0, 0x1p-530},
+     1.0,
+     1,
+     1,
+     {0.0, 0x1p-530, 2.0, 0x3p-530},
+     kExact},
+    // A row of H so small that its factor overflows although the entry it
+    // makes is in range: with H = (2^-1000, 1) the first update's factor for
+    // entry 0 is 2^30 / 2^-1000, and the entry becomes 2^30. H swings
+    // between (2^30, 2^-970) and (2^-1000, 1) from then on.
+    {"TinyEntryWhoseFactorOverflows",
+     2,
+     1,
+     {0, 0x1p30, 0x1p30, 0},
+     {0x1p-1000, 1.0},
+     1.0,
+     3,
+     3,
+     {0x1p30, 0x1p-970},
+     kExact},
     // One update of a 2 x 2 factor worked by hand:
     // A H = [[4, 2.5], [7, 5]], H H^T H = [[6.75, 4.75], [15.25, 10.75]].
     {"OneUpdateOfTwoColumns",
@@ -244,6 +274,52 @@ TEST(NMFSymmetricZeroRowTest, RowThatBecomesZeroStaysZero) {
         }
         delete H;
         delete A;
+    }
+}
+
+// The update of one entry: ((beta * numerator) / denominator + (1 - beta))
+// * entry, except that an entry of exactly 0 and an entry whose denominator
+// is exactly 0 keep their value, and that a factor that overflows does not
+// make the entry overflow with it. Powers of two make every result exact.
+struct EntryCase {
+    const char* name;
+    double entry;
+    double numerator;
+    double denominator;
+    double beta;
+    double result;
+};
+
+const EntryCase kEntryCases[] = {
+    {"ordinary", 2.0, 3.0, 4.0, 0.5, 1.75},
+    {"ordinary full step", 0.5, 6.0, 2.0, 1.0, 1.5},
+    {"zero entry, ordinary factor", 0.0, 3.0, 4.0, 0.5, 0.0},
+    // The factor is infinite (the quotient overflows); times 0 it would be NaN.
+    {"zero entry over a subnormal", 0.0, 1e30, 0x1p-1028, 1.0, 0.0},
+    {"zero entry over a subnormal, half step", 0.0, 1.0, 0x1p-1060, 0.5, 0.0},
+    {"zero entry over the least subnormal", 0.0, 1.0, 0x1p-1074, 1.0, 0.0},
+    {"zero entry over 0", 0.0, 0.0, 0.0, 1.0, 0.0},
+    {"zero entry over 0 with a numerator", 0.0, 1.0, 0.0, 0.5, 0.0},
+    {"entry over 0", 0.25, 1.0, 0.0, 0.5, 0.25},
+    {"entry over 0 with numerator 0", 0.25, 0.0, 0.0, 1.0, 0.25},
+    // A tiny entry that is not 0 takes its factor as usual, however large.
+    {"tiny entry over a subnormal", 0x1p-1000, 0x1p-30, 0x1p-1040, 1.0, 1024.0},
+    {"tiny entry over a subnormal, half step", 0x1p-1000, 0x1p-30, 0x1p-1040, 0.5, 512.0},
+    {"subnormal entry, numerator 0", 0x1p-1070, 0.0, 0x1p-1050, 1.0, 0.0},
+    // The factor overflows, the entry it makes does not: the entry is
+    // entry * numerator / denominator (plus the kept share) as if there were
+    // no overflow.
+    {"tiny entry, factor overflows", 0x1p-813, 0x1p218, 0x1p-814, 1.0, 0x1p219},
+    {"tiny entry, factor overflows, half step", 0x1p-813, 0x1p218, 0x1p-814, 0.5, 0x1p218},
+    {"subnormal entry, factor overflows", 0x1p-1060, 1.0, 0x1p-1062, 1.0, 4.0},
+    {"factor and entry overflow", 0x1p-10, 0x1p1000, 0x1p-100, 1.0, INFINITY},
+    {"no step", 3.0, 5.0, 7.0, 0.0, 3.0},
+};
+
+TEST(NMFEntryUpdateTest, EntryNumeratorDenominatorTable) {
+    for (const EntryCase& c : kEntryCases) {
+        double actual = nmfUpdatedEntry(c.entry, c.numerator, c.denominator, c.beta);
+        EXPECT_TRUE(sameBits(actual, c.result)) << c.name << ": " << actual << " instead of " << c.result;
     }
 }
 
