@@ -143,11 +143,14 @@ double roomForThreads(int t) {
     return 8.0 * (8e5 + t * 6e5) + (t - 1) * WorkPool::helperAddressSpace();
 }
 
-// Room for exactly `fitting` threads and 1 MiB; for none, 1 MiB less than
-// one thread needs.
-double roomWithMargin(int fitting) {
+// Meant for a child process: lowers its limit of the address space to what
+// it holds now and room for exactly `fitting` threads and 1 MiB (for none,
+// 1 MiB less than one thread needs). Returns 0 or the child's exit status,
+// as testsupport::lowerAddressSpaceLimit does.
+int leaveRoomForThreads(int fitting) {
     const double mib = 1 << 20;
-    return fitting > 0 ? roomForThreads(fitting) + mib : roomForThreads(1) - mib;
+    const double room = fitting > 0 ? roomForThreads(fitting) + mib : roomForThreads(1) - mib;
+    return testsupport::lowerAddressSpaceLimit(testsupport::addressSpaceHeld() + room);
 }
 
 struct ThreadCase {
@@ -202,8 +205,7 @@ TEST_P(EnsembleThreads, AsManyAsFitUnderTheLimit) {
         if (c.processors > 0 && !testsupport::useFirstProcessors(c.processors)) return 100;
         const EnsembleSettings settings = settingsWith(c.cap, false);
         if (c.fitting >= 0) {
-            const double room = roomWithMargin(c.fitting);
-            if (int failed = testsupport::lowerAddressSpaceLimit(testsupport::addressSpaceHeld() + room)) return failed;
+            if (int failed = leaveRoomForThreads(c.fitting)) return failed;
         }
         return ensembleThreadsWithinReach(settings, kThreadObjects, static_cast<int>(kValues.size()), kValues.data());
     });
@@ -291,8 +293,7 @@ TEST_P(EnsembleRunThreads, MembersRunOnTheThreadsThatFit) {
         const std::string out = dir.file("run.tree");
         OutputFile output(out.c_str());
         if (!dir.ok() || !output.create()) return 101;
-        const double room = roomWithMargin(c.fitting);
-        if (int failed = testsupport::lowerAddressSpaceLimit(testsupport::addressSpaceHeld() + room)) return failed;
+        if (int failed = leaveRoomForThreads(c.fitting)) return failed;
         // The tiled denominator is the quick one; the need does not depend on it.
         EnsembleSettings settings = settingsWith(8, false);
         settings.denominator = DenominatorForm::Tiled;

@@ -43,7 +43,7 @@ pid_t startInChild(const std::function<int()>& body, int outFd, int errFd, unsig
 // the child.
 RunResult runInChild(const std::function<int()>& body, unsigned seconds = 20);
 
-// How the tool is run; every field left at its default (0, false, -1)
+// How the tool is run; every field left at its default (0, -1, null)
 // imposes nothing.
 struct ToolLimits {
     rlim_t addressSpace = 0;  // bytes of address space
