@@ -283,6 +283,52 @@ TEST_P(EndToEndClosedStream, TreesAsWithEveryStreamOpen) {
 INSTANTIATE_TEST_SUITE_P(Table, EndToEndClosedStream, testing::ValuesIn(kClosedStreams),
                          [](const testing::TestParamInfo<ClosedStreamCase>& info) { return info.param.name; });
 
+struct NoDeviceCase {
+    const char* name;
+    int closed;         // the standard descriptor closed
+    const char* error;  // standard error expected
+};
+
+void PrintTo(const NoDeviceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const char kNoDevice[] = "Cannot open /dev/null in place of a closed standard stream. Aborting.\n";
+
+const NoDeviceCase kNoDeviceCases[] = {
+    {"Stdin", STDIN_FILENO, kNoDevice},
+    {"Stdout", STDOUT_FILENO, kNoDevice},
+    // Nowhere to say it: the status alone tells.
+    {"Stderr", STDERR_FILENO, ""},
+};
+
+class EndToEndClosedStreamNoDevice : public testing::TestWithParam<NoDeviceCase> {};
+
+// A standard descriptor closed by the caller where /dev/null cannot be
+// opened in its place (a library loaded first refuses it): the run stops
+// before it reads anything, with status 1 and the message on standard
+// error, and writes no tree for the input it was given.
+TEST_P(EndToEndClosedStreamNoDevice, StopsBeforeReading) {
+    const NoDeviceCase& c = GetParam();
+    ASSERT_TRUE(testsupport::pathExists(TOBRIN_REFUSE_NULL_DEVICE)) << TOBRIN_REFUSE_NULL_DEVICE;
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    testsupport::ToolLimits limits;
+    limits.closedStream = c.closed;
+    limits.preload = TOBRIN_REFUSE_NULL_DEVICE;
+
+    RunResult r = runTool(dir.path(), {"-m", "4", "--kmin=3", "--kmax=3", kData + "groups18.mtx"}, limits);
+
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.error);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(testsupport::listDirectory(dir.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndToEndClosedStreamNoDevice, testing::ValuesIn(kNoDeviceCases),
+                         [](const testing::TestParamInfo<NoDeviceCase>& info) { return info.param.name; });
+
 // Writes a planted network of n objects in `groups` groups to path as a
 // symmetric file: a pair in one group is joined with probability 16 groups / n,
 // any other pair with probability 1 / n. False when writing failed.

@@ -55,7 +55,8 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
 }
 
 const FaultCase kFaults[] = {
-    {"SEGV", SIGSEGV}, {"BUS", SIGBUS}, {"FPE", SIGFPE}, {"ILL", SIGILL}, {"TRAP", SIGTRAP}, {"ABRT", SIGABRT},
+    {"SEGV", SIGSEGV}, {"BUS", SIGBUS}, {"FPE", SIGFPE},   {"ILL", SIGILL},
+    {"TRAP", SIGTRAP}, {"SYS", SIGSYS}, {"ABRT", SIGABRT},
 };
 
 class OutputFileFault : public testing::TestWithParam<FaultCase> {};

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <link.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,6 +15,40 @@
 #include "tests/support/files.h"
 
 namespace testsupport {
+
+namespace {
+
+// The address sanitizer's runtime, when this process loaded it as a library
+// of its own (as GCC links it), or "". The tool, built as the tests are,
+// loads it too, and there it must come first among the libraries, before
+// any that LD_PRELOAD names; a runtime linked into the program needs no
+// place.
+std::string sanitizerRuntime() {
+    std::string found;
+    dl_iterate_phdr(
+        [](struct dl_phdr_info* info, size_t, void* data) -> int {
+            const std::string path = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            const std::string name = path.substr(path.rfind('/') + 1);
+            if (name.compare(0, 10, "libasan.so") != 0 && name.compare(0, 16, "libclang_rt.asan") != 0) return 0;
+            *static_cast<std::string*>(data) = path;
+            return 1;
+        },
+        &found);
+    return found;
+}
+
+// Loads the libraries into the program that execv starts next, after the
+// sanitizer's runtime if any. False when the environment cannot be set.
+bool preloadLibraries(const std::vector<const char*>& libraries) {
+    std::string list = sanitizerRuntime();
+    for (const char* library : libraries) {
+        if (!list.empty()) list += ':';
+        list += library;
+    }
+    return setenv("LD_PRELOAD", list.c_str(), 1) == 0;
+}
+
+}  // namespace
 
 pid_t startInChild(const std::function<int()>& body, int outFd, int errFd, unsigned seconds) {
     std::fflush(stdout);
@@ -84,14 +119,16 @@ int execTool(const std::string& exe, const std::string& workDir, const std::vect
     std::vector<char*> argv;
     for (std::string& arg : all) argv.push_back(&arg[0]);
     argv.push_back(nullptr);
+    std::vector<const char*> preloads;
+    if (limits.preload != nullptr) preloads.push_back(limits.preload);
     if (limits.frozenClock != nullptr) {
         if (!canFreezeClock()) return 123;
 #ifdef TOBRIN_LIBFAKETIME
-        if (setenv("LD_PRELOAD", TOBRIN_LIBFAKETIME, 1) != 0 || setenv("FAKETIME", limits.frozenClock, 1) != 0) {
-            return 123;
-        }
+        if (setenv("FAKETIME", limits.frozenClock, 1) != 0) return 123;
+        preloads.push_back(TOBRIN_LIBFAKETIME);
 #endif
     }
+    if (!preloads.empty() && !preloadLibraries(preloads)) return 123;
     if (limits.closedStream >= 0) close(limits.closedStream);
     execv(exe.c_str(), argv.data());
     return 125;

@@ -57,6 +57,9 @@ struct ToolLimits {
     // The clock stands still at this time ("2026-01-01 00:00:00"), so that
     // runs draw the same numbers of basis vectors; needs canFreezeClock().
     const char* frozenClock = nullptr;
+    // This library is loaded into the tool before the C library
+    // (LD_PRELOAD), so that its functions take the place of the library's.
+    const char* preload = nullptr;
 };
 
 // Whether the tool can be run under a frozen clock (the library that

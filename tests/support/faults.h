@@ -9,15 +9,18 @@
 namespace testsupport {
 
 // Whether bringAboutFault can raise sig on this machine: SIGSEGV and SIGBUS
-// everywhere, SIGFPE, SIGILL and SIGTRAP on x86.
+// everywhere, SIGFPE, SIGILL and SIGTRAP on x86, SIGSYS on x86-64 where the
+// kernel filters system calls (seccomp).
 bool canBringAboutFault(int sig);
 
 // Brings about the fault that raises sig: a write to a read-only page
 // (SIGSEGV), a read of a page mapped beyond the end of a file (SIGBUS, for
 // which emptyFile is created or emptied), an integer division by zero
 // (SIGFPE), an undefined instruction (SIGILL), a breakpoint instruction
-// (SIGTRAP). Returns only when the fault could not be brought about or was
-// handled.
+// (SIGTRAP), a system call that a filter installed just before traps
+// (SIGSYS; the filter stays for the rest of the process, so this one is
+// meant for a child process). Returns only when the fault could not be
+// brought about or was handled.
 void bringAboutFault(int sig, const std::string& emptyFile);
 
 }  // namespace testsupport
