@@ -57,6 +57,9 @@ struct ToolLimits {
     // The clock stands still at this time ("2026-01-01 00:00:00"), so that
     // runs draw the same numbers of basis vectors; needs canFreezeClock().
     const char* frozenClock = nullptr;
+    // The directory of a memory control group the tool runs in (it joins
+    // the group before it starts).
+    const char* memoryGroup = nullptr;
 };
 
 // Whether the tool can be run under a frozen clock (the library that
