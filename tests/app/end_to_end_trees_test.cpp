@@ -2,7 +2,7 @@
 // vectors per member, so that nothing random is left: the soft-hierarchy
 // file must match the stored one byte for byte. Also the runs in which an
 // output file cannot be created or cannot be written, and the runs under a
-// limit of the address space.
+// limit of the address space or in a memory control group.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -23,6 +23,7 @@
 #include "tests/app/tree_test_support.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
+#include "tests/support/memory_group.h"
 
 namespace {
 
@@ -515,6 +516,54 @@ TEST(EndToEndMemory, ThreadsOfOneFileLeaveRoomForTheNext) {
     EXPECT_EQ(both.status, 1);
     EXPECT_EQ(both.err, idsRefused);
     EXPECT_TRUE(testsupport::pathExists(dir.file("net.10.k5_10.tree")));
+}
+
+// In a memory control group the run never meets the kernel's out-of-memory
+// killer. Under a limit in which one member fits but not all the processors'
+// members at once (30 MB: the run holds about 18 MB resident on one
+// processor, 34 MB on eight), the run finishes with fewer members at once
+// and writes the unlimited run's tree, byte for byte; under one in which not
+// even one member fits (10 MB), it is refused with the out-of-memory line
+// and status 1 and leaves no file. Every run sees one frozen clock second, so
+// that all draw the same numbers of basis vectors.
+TEST(EndToEndMemory, ControlGroupLimitEndsTheRunCleanly) {
+#if defined(TOBRIN_TEST_SANITIZER_SHADOW)
+    GTEST_SKIP() << "the sanitizer's shadow memory is charged to the group as well";
+#endif
+    ASSERT_TRUE(testsupport::canFreezeClock()) << "libfaketime is missing: run scripts/setup";
+    const double mb = 1e6;
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(writePlantedNetwork(dir.file("net.mtx"), 20000, 10));
+    const std::vector<std::string> args = {"-m", "8", "--iters", "5", "net.mtx"};
+    const std::string tree = dir.file("net.8.k5_10.tree");
+    testsupport::ToolLimits limits;
+    limits.seconds = 120;
+    limits.frozenClock = "2026-01-01 00:00:00";
+    RunResult unlimited = runTool(dir.path(), args, limits);
+    ASSERT_TRUE(unlimited.exited) << "ended by signal " << unlimited.signal;
+    ASSERT_EQ(unlimited.status, 0) << unlimited.err;
+    const std::string expected = testsupport::readWholeFile(tree);
+    ASSERT_EQ(expected.substr(0, 8), "objects\t");
+    unlink(tree.c_str());
+
+    for (double limit : {30 * mb, 10 * mb}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(limit / mb)) + " MB");
+        testsupport::TestMemoryGroup group(limit);
+        if (!group.ok()) GTEST_SKIP() << group.whyNot();
+        limits.memoryGroup = group.path().c_str();
+        RunResult r = runTool(dir.path(), args, limits);
+        ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
+        if (limit == 30 * mb) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(testsupport::readWholeFile(tree) == expected) << "the tree differs from the unlimited run's";
+            unlink(tree.c_str());
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "Out of memory while processing net.mtx. Aborting.\n");
+        }
+        EXPECT_EQ(testsupport::listDirectory(dir.path()), std::vector<std::string>{"net.mtx"});
+    }
 }
 
 }  // namespace

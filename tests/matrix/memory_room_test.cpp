@@ -1,5 +1,6 @@
-// What the process can get: never more than the machine's memory, and under
-// a limit of the address space no more than what is left of it.
+// What the process can get: never more than the machine's memory, under
+// a limit of the address space no more than what is left of it, and in a
+// memory control group no more than its limit less the memory held.
 
 #include "matrix/memory_room.h"
 
@@ -11,9 +12,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/memory_group.h"
 
 namespace {
 
@@ -68,6 +72,28 @@ TEST(MemoryRoom, CountsTheAddressSpaceAlreadyHeld) {
     });
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     if (r.status == testsupport::kChildCannotLimit) GTEST_SKIP() << "the hard limit of the address space is too low";
+    EXPECT_EQ(r.status, 0);
+}
+
+// In a child process put into a memory control group of 256 MiB: a request
+// beyond the limit is refused although the machine holds it, a small one is
+// not. After the child has filled 128 MiB, a request of 160 MiB is refused
+// although it lies below the limit: the memory held counts against it.
+TEST(MemoryRoom, FollowsTheControlGroupLimit) {
+    const double mib = 1 << 20;
+    testsupport::TestMemoryGroup group(256 * mib);
+    if (!group.ok()) GTEST_SKIP() << group.whyNot();
+    testsupport::RunResult r = testsupport::runInChild([&] {
+        if (!testsupport::joinMemoryGroup(group.path())) return 10;
+        if (memoryWithinReach(300 * mib)) return 11;
+        if (!memoryWithinReach(64 * mib)) return 12;
+        std::vector<char> held(static_cast<std::size_t>(128 * mib));
+        std::memset(held.data(), 1, held.size());
+        if (memoryWithinReach(160 * mib)) return 13;
+        if (!memoryWithinReach(32 * mib)) return 14;
+        return held[held.size() / 2] == 1 ? 0 : 15;
+    });
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.status, 0);
 }
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "tests/support/files.h"
+#include "tests/support/memory_group.h"
 
 namespace testsupport {
 
@@ -101,6 +102,7 @@ RunResult runInChild(const std::function<int()>& body, unsigned seconds) {
 int execTool(const std::string& exe, const std::string& workDir, const std::vector<std::string>& args,
              const ToolLimits& limits) {
     if (chdir(workDir.c_str()) != 0) return 126;
+    if (limits.memoryGroup != nullptr && !joinMemoryGroup(limits.memoryGroup)) return 122;
     if (limits.addressSpace != 0) {
         struct rlimit limit = {limits.addressSpace, limits.addressSpace};
         setrlimit(RLIMIT_AS, &limit);

@@ -60,6 +60,9 @@ struct ToolLimits {
     // This library is loaded into the tool before the C library
     // (LD_PRELOAD), so that its functions take the place of the library's.
     const char* preload = nullptr;
+    // The directory of a memory control group the tool runs in (it joins
+    // the group before it starts).
+    const char* memoryGroup = nullptr;
 };
 
 // Whether the tool can be run under a frozen clock (the library that
