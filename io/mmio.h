@@ -75,9 +75,9 @@ int mm_read_mtx_crd_entry(FILE* f, int* row, int* col, double* real, double* ima
 
 // Reads `entries` coordinate entries into rowIdx, colIdx and values (two
 // doubles per entry for complex; values untouched for pattern). rows and
-// cols are not used. Stops at the first entry that
-// mm_read_mtx_crd_entry does not read whole, with MM_EARLY_END;
-// MM_UNSUPPORTED for a field other than complex, real and pattern.
+// cols are not used. Stops at the first entry that mm_read_mtx_crd_entry
+// does not read whole, with MM_EARLY_END; MM_UNSUPPORTED for a field other
+// than complex, real and pattern.
 int mm_read_mtx_crd_data(FILE* f, int rows, int cols, int entries, int* rowIdx, int* colIdx,
                          double* values, const typecode code);
 

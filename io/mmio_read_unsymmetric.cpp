@@ -46,9 +46,9 @@ int mm_read_unsymmetric_sparse(const char* path, int* rows, int* cols, int* entr
     MallocArray<double> valueArray(mallocArray<double>(count));
 
     // Every entry must scan whole, end at white space or the end of the
-    // file, and have its indices within the announced
-    // rows and columns (so within int): arrays holding values that were
-    // never read, or positions outside the matrix, are not handed out.
+    // file, and have its indices within the announced rows and columns (so
+    // within int): arrays holding values that were never read, or positions
+    // outside the matrix, are not handed out.
     for (int e = 0; e < nz; ++e) {
         long long r, c;
         if (!readValueEntry(f.get(), &r, &c, &valueArray[e]) || r < 1 || r > m || c < 1 || c > n) {
