@@ -12,12 +12,26 @@
 // similarities to other objects. With h = m * 2^p (m in [0.5, 1)), it is
 // ((beta * numerator) / (denominator * 2^-p) + (1 - beta) * 2^p) * m: each
 // step is the step of the ordinary expression scaled by an exact power of
-// two, so the result is that expression evaluated without the overflow.
+// two. Where denominator * 2^-p overflows in turn (h subnormal, and the
+// denominator not tiny while the numerator is near the top of the double
+// range), the numerator takes the scale instead:
+// ((beta * numerator) * 2^p / denominator + (1 - beta) * 2^p) * m.
+// For every input whose ordinary factor (beta * numerator) / denominator +
+// (1 - beta) overflows (the inputs nmfUpdatedEntry hands it), with beta in
+// [0, 1], the result is then that expression evaluated without the overflow,
+// infinite where the numerator is; except that an entry of 2^1023 or more
+// may come out infinite, as the scaled sum before the last step overflows
+// there first. Where the factor does not overflow, a scaled step may be
+// rounded among the subnormals and the result differ from the ordinary one.
 // Needs h finite and not 0, and the denominator not 0.
 inline double nmfUpdatedEntryScaled(double h, double numerator, double denominator, double beta) {
     int p = 0;
     double m = std::frexp(h, &p);
-    return ((beta * numerator) / std::ldexp(denominator, -p) + std::ldexp(1.0 - beta, p)) * m;
+    double scaledDenominator = std::ldexp(denominator, -p);
+    if (std::isinf(scaledDenominator)) {
+        return (std::ldexp(beta * numerator, p) / denominator + std::ldexp(1.0 - beta, p)) * m;
+    }
+    return ((beta * numerator) / scaledDenominator + std::ldexp(1.0 - beta, p)) * m;
 }
 
 // The entry h of H after one update, given its numerator (A H)(i, c) and its

@@ -13,10 +13,12 @@
 // they are). A cell listed more than once keeps the value listed last.
 // Returns null after printing "No such matrix file: '%s'\n" or
 // "Not a valid matrix market file: '%s'\n" on standard output; a file is not
-// valid when any size or index does not fit in an int, or when the row or
-// column count is INT_MAX. Throws std::bad_alloc, with everything released
-// and the file closed, when the matrix the file announces cannot be built in
-// the memory within reach (matrix/memory_room.h): this is checked as soon as
+// valid when any size or index does not fit in an int, when the row or
+// column count is INT_MAX, or when an entry's value does not end at white
+// space or the end of the file (the text after the last announced entry is
+// not read). Throws std::bad_alloc, with everything released and the file
+// closed, when the matrix the file announces cannot be built in the memory
+// within reach (matrix/memory_room.h): this is checked as soon as
 // the size line is read, before anything of the matrix's size is allocated,
 // and again with the entries read.
 Matrix* readSparseMatrix(const char* path);

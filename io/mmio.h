@@ -66,16 +66,18 @@ char* mm_strdup(const char* s);
 
 // Reads one coordinate entry according to the field letter of code (indices
 // as the file gives them, counted from 1). Returns MM_SUCCESS, MM_EARLY_END
-// when the entry is incomplete or an index does not fit in an int (the
-// numbers before it are stored, it and the rest are not), or MM_UNSUPPORTED
+// when the entry is incomplete, an index does not fit in an int, or its last
+// number does not end at white space or the end of the input (the numbers
+// before that one are stored, it and the rest are not), or MM_UNSUPPORTED
 // for a field other than complex, real and pattern (nothing is read then).
 int mm_read_mtx_crd_entry(FILE* f, int* row, int* col, double* real, double* imag,
                           const typecode code);
 
 // Reads `entries` coordinate entries into rowIdx, colIdx and values (two
 // doubles per entry for complex; values untouched for pattern). rows and
-// cols are not used. Stops at the first incomplete entry with MM_EARLY_END;
-// MM_UNSUPPORTED for a field other than complex, real and pattern.
+// cols are not used. Stops at the first entry that mm_read_mtx_crd_entry
+// does not read whole, with MM_EARLY_END; MM_UNSUPPORTED for a field other
+// than complex, real and pattern.
 int mm_read_mtx_crd_data(FILE* f, int rows, int cols, int entries, int* rowIdx, int* colIdx,
                          double* values, const typecode code);
 

@@ -3,6 +3,7 @@
 
 #include "io/holders.h"
 #include "io/mmio.h"
+#include "io/mmio_entry.h"
 #include "io/mmio_limits.h"
 
 int mm_read_unsymmetric_sparse(const char* path, int* rows, int* cols, int* entries,
@@ -44,13 +45,13 @@ int mm_read_unsymmetric_sparse(const char* path, int* rows, int* cols, int* entr
     MallocArray<int> colArray(mallocArray<int>(count));
     MallocArray<double> valueArray(mallocArray<double>(count));
 
-    // Every entry must scan whole, with its indices within the announced
-    // rows and columns (so within int): arrays holding values that were
-    // never read, or positions outside the matrix, are not handed out.
+    // Every entry must scan whole, end at white space or the end of the
+    // file, and have its indices within the announced rows and columns (so
+    // within int): arrays holding values that were never read, or positions
+    // outside the matrix, are not handed out.
     for (int e = 0; e < nz; ++e) {
         long long r, c;
-        if (fscanf(f.get(), "%lld %lld %lg\n", &r, &c, &valueArray[e]) != 3 || r < 1 || r > m ||
-            c < 1 || c > n) {
+        if (!readValueEntry(f.get(), &r, &c, &valueArray[e]) || r < 1 || r > m || c < 1 || c > n) {
             return -1;
         }
         rowArray[e] = static_cast<int>(r - 1);

@@ -5,6 +5,7 @@
 #include "io/coordinate_file.h"
 #include "io/io.h"
 #include "io/mmio.h"
+#include "io/mmio_entry.h"
 #include "io/mmio_limits.h"
 #include "matrix/matrix.h"
 
@@ -22,7 +23,7 @@ DenseMatrix* readDenseMatrix(const char* path) {
     for (int e = 0; e < entries; ++e) {
         long long r, c;
         double v;
-        if (fscanf(f.get(), "%lld %lld %lf\n", &r, &c, &v) != 3) return invalidCoordinateFile(path);
+        if (!readValueEntry(f.get(), &r, &c, &v)) return invalidCoordinateFile(path);
         // Within the matrix, so within int as well.
         if (r < 1 || r > rows || c < 1 || c > cols) return invalidCoordinateFile(path);
         // The mirrored cell must lie within the matrix as well.

@@ -4,6 +4,7 @@
 #include "io/coordinate_file.h"
 #include "io/io.h"
 #include "io/mmio.h"
+#include "io/mmio_entry.h"
 #include "io/mmio_limits.h"
 #include "matrix/matrix.h"
 
@@ -90,7 +91,7 @@ Matrix* readSparseMatrix(const char* path, const LoadedMatrixNeed& needAfterLoad
     for (int e = 0; e < entries; ++e) {
         long long r, c;
         double v;
-        if (fscanf(f.get(), "%lld %lld %lf\n", &r, &c, &v) != 3) return invalidCoordinateFile(path);
+        if (!readValueEntry(f.get(), &r, &c, &v)) return invalidCoordinateFile(path);
         // Within the matrix, so within int as well.
         if (r < 1 || r > rows || c < 1 || c > cols) return invalidCoordinateFile(path);
         if (symmetric && r > c) {

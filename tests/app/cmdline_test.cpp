@@ -229,6 +229,9 @@ const RejectedCase kRejected[] = {
     {"maxleaves_twice", {"--maxleaves=1", "--maxleaves=2"}, "tobrin: `--maxleaves' option given more than once\n"},
     // The first failure ends the scan: the later bad value is not looked at.
     {"first_failure_only", {"--kmin=x", "--kmax=y"}, "tobrin: invalid numeric value: x\n"},
+    // A long option after one dash is no long option: its letters are short
+    // options, and the first, k, is none (the C library's message).
+    {"long_option_after_one_dash", {"-kmin=3"}, "tobrin: invalid option -- 'k'\n"},
 };
 
 class CmdlineRejected : public testing::TestWithParam<RejectedCase> {};

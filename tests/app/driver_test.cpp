@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DriverCommand, testing::ValuesIn(kCommands),
 
 TEST_F(Driver, ScannerDiagnosticsEndWithStatusOne) {
     const std::vector<std::vector<std::string>> cases = {
-        {"-x", "-h"}, {"--kmin"}, {"--help=1"}, {"a.mtx", "--no-such-option"}};
+        {"-x", "-h"}, {"--kmin"}, {"--help=1"}, {"a.mtx", "--no-such-option"}, {"-kmin=3", "a.mtx"}};
     for (const auto& args : cases) {
         RunResult r = run(args);
         ASSERT_TRUE(r.exited);

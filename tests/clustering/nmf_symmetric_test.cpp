@@ -312,6 +312,17 @@ const EntryCase kEntryCases[] = {
     {"tiny entry, factor overflows", 0x1p-813, 0x1p218, 0x1p-814, 1.0, 0x1p219},
     {"tiny entry, factor overflows, half step", 0x1p-813, 0x1p218, 0x1p-814, 0.5, 0x1p218},
     {"subnormal entry, factor overflows", 0x1p-1060, 1.0, 0x1p-1062, 1.0, 4.0},
+    // The kept share is scaled by the entry's power of two as well.
+    {"subnormal entry, factor overflows, half step", 0x1p-1060, 1.0, 0x1p-1062, 0.5, 2.0},
+    // The denominator scaled by the entry's power of two would overflow in
+    // turn: the numerator takes the scale.
+    {"least subnormal entry, scaled denominator overflows", 0x1p-1074, 0x1p1000, 0x1p-49, 1.0, 0x1p-25},
+    {"least subnormal entry, scaled denominator overflows, half step", 0x1p-1074, 0x1p1000, 0x1p-49, 0.5, 0x1p-26},
+    {"least subnormal entry, infinite numerator", 0x1p-1074, INFINITY, 0x1p-49, 1.0, INFINITY},
+    // A factor in range takes the ordinary product, which the scaled form
+    // would round among the subnormals.
+    {"least subnormal entry, factor 1", 0x1p-1074, 1.0, 1.0, 1.0, 0x1p-1074},
+    {"least subnormal entry, factor 2/3", 0x1p-1074, 1.0, 1.5, 1.0, 0x1p-1074},
     {"factor and entry overflow", 0x1p-10, 0x1p1000, 0x1p-100, 1.0, INFINITY},
     {"no step", 3.0, 5.0, 7.0, 0.0, 3.0},
 };

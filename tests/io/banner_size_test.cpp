@@ -14,6 +14,7 @@
 namespace {
 
 const char* const kRealGeneral = "%%MatrixMarket matrix coordinate real general\n";
+const std::string kNul(1, '\0');
 
 struct HeaderCase {
     const char* name;
@@ -86,6 +87,12 @@ const HeaderCase kHeaderCases[] = {
     {"BannerLongerThanLineBuffer",
      std::string("%%MatrixMarket matrix coordinate real general ") + std::string(1100, 'x') + "\n2 2 0\n", 0, "MCRG", 0,
      2, 2, 0, true},
+    // A NUL on a line after the size is not part of the size line, whether
+    // that line was read whole or its last integer came from a later line.
+    {"NulOnLineAfterSizeLine", kRealGeneral + ("3 4 0\n" + kNul + "\n"), 0, "MCRG", 0, 3, 4, 0, true},
+    {"BlanksThenNulOnLineAfterSizeLine", kRealGeneral + ("3 4 0\n \t" + kNul + "\n"), 0, "MCRG", 0, 3, 4, 0, true},
+    {"NulOnLineAfterSplitSize", kRealGeneral + ("3 4\n0\n" + kNul + "\n"), 0, "MCRG", 0, 3, 4, 0, true},
+    {"BlanksThenNulOnLineAfterSplitSize", kRealGeneral + ("3 4\n0 \n \t" + kNul + "\n"), 0, "MCRG", 0, 3, 4, 0, true},
     {"NegativeSizesAreRead", std::string(kRealGeneral) + "-1 3 -2\n", 0, "MCRG", 0, -1, 3, -2, false},
     {"ExplicitPlusSigns", std::string(kRealGeneral) + "+3 +4 +0\n", 0, "MCRG", 0, 3, 4, 0, true},
     // Every integer read must fit in an int; the limits themselves do (a row

@@ -16,6 +16,8 @@ namespace {
 
 const std::string kGeneral = "%%MatrixMarket matrix coordinate real general\n";
 const std::string kSymmetric = "%%MatrixMarket matrix coordinate real symmetric\n";
+const std::string kInteger = "%%MatrixMarket matrix coordinate integer general\n";
+const std::string kNuls(3, '\0');
 
 struct MalformedCase {
     const char* name;
@@ -70,6 +72,16 @@ const MalformedCase kMalformed[] = {
     {"SymmetricRowPastEnd", kSymmetric + "2 2 1\n3 1 1.0\n"},
     {"SymmetricFoldLeavesMatrix", kSymmetric + "3 2 1\n3 1 1.0\n"},
     {"EntriesInOneMatrixOfNone", kGeneral + "0 0 1\n1 1 1.0\n"},
+    // Every entry ends at white space or the end of the file, the last one
+    // too: a value glued to text, or to the NULs of a zero-filled file end,
+    // is no value. Before the last entry such text would start the next one.
+    {"LastValueGluedToText", kGeneral + "2 2 2\n1 1 1.0\n2 2 2x5\n"},
+    {"LastValueGluedToTextAtEnd", kGeneral + "2 2 2\n1 1 1.0\n2 2 2x5"},
+    {"LastValueGluedToNuls", kGeneral + "2 2 2\n1 1 1.0\n2 2 0.1" + kNuls},
+    {"LastIntegerValueGluedToText", kInteger + "2 2 2\n1 1 1\n2 2 2x5\n"},
+    {"LastIntegerValueGluedToNuls", kInteger + "2 2 2\n1 1 1\n2 2 2" + kNuls + "\n"},
+    {"ValueGluedToText", kGeneral + "2 2 2\n1 1 1.0x\n2 2 1.0\n"},
+    {"ValueGluedToNextEntry", kGeneral + "2 2 2\n1 1 1.0+2 2 1.0\n"},
     // Announced counts far beyond what the file holds.
     {"TwoBillionEntriesInSmallFile", kGeneral + "2 2 2000000000\n1 1 1.0\n"},
     {"MaxIntEntriesNoneGiven", kSymmetric + "1 1 2147483647\n"},
