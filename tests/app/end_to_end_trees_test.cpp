@@ -299,39 +299,81 @@ bool writePlantedNetwork(const std::string& path, int n, int groups) {
     return fclose(out) == 0 && written;
 }
 
-// Interrupted while it computes (the unfinished output exists): the tool
-// ends by the signal, removes its unfinished file and leaves the tree of an
-// earlier run as it was.
-TEST(EndToEndOutput, InterruptedRunLeavesTheEarlierTree) {
+// A run ended by a signal while it computes, once its progress output shows
+// that many marks of the ensemble's members.
+struct InterruptCase {
+    const char* name;
+    int sig;
+    int marks;
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const InterruptCase kInterrupts[] = {
+    {"TERM_FirstMember", SIGTERM, 1},
+    {"KILL_FirstMember", SIGKILL, 1},
+    {"KILL_QuarterOfTheMembers", SIGKILL, 2},
+    {"KILL_HalfOfTheMembers", SIGKILL, 3},
+};
+
+// The marks of the members printed so far ('.' after "members [...]").
+int memberMarks(const std::string& printed) {
+    const std::string::size_type start = printed.find("ensemble members [");
+    if (start == std::string::npos) return 0;
+    const std::string::size_type end = printed.find(']', start);
+    if (end == std::string::npos) return 0;
+    int marks = 0;
+    for (std::string::size_type i = end + 1; i < printed.size() && printed[i] == '.'; i++) marks++;
+    return marks;
+}
+
+class EndToEndInterrupted : public testing::TestWithParam<InterruptCase> {};
+
+// Interrupted while it computes (its output file created): the tool ends by
+// the signal and leaves the tree of an earlier run as it was, and no other
+// file. A signal that can be caught removes the unfinished file; SIGKILL,
+// which cannot, finds a file that has no name yet. On one processor, so
+// that the members take long enough to be interrupted among them.
+TEST_P(EndToEndInterrupted, LeavesOnlyTheEarlierTree) {
+    const InterruptCase& c = GetParam();
     TempDir dir;
     ASSERT_TRUE(dir.ok());
+    TempDir capture;
+    ASSERT_TRUE(capture.ok());
     ASSERT_TRUE(writePlantedNetwork(dir.file("big.mtx"), 3000, 12));
     const std::string earlier = "objects\tan earlier tree\n";
     testsupport::writeFile(dir.file("big.100.k5_10.tree"), earlier);
 
-    int devNull = open("/dev/null", O_WRONLY);
-    ASSERT_GE(devNull, 0);
-    pid_t pid = testsupport::startInChild([&] { return testsupport::execTool(TOBRIN_EXE, dir.path(), {"big.mtx"}); },
-                                          devNull, devNull, 0);
-    close(devNull);
+    const std::string printed = capture.file("stdout");
+    int out = open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(out, 0);
+    testsupport::ToolLimits limits;
+    limits.cores = 1;
+    pid_t pid = testsupport::startInChild(
+        [&] { return testsupport::execTool(TOBRIN_EXE, dir.path(), {"big.mtx"}, limits); }, out, out, 0);
+    close(out);
     ASSERT_GE(pid, 0);
-    // Waits for the unfinished output to appear, then interrupts.
+    // Waits for the marks to appear (the progress output is flushed at each
+    // mark), then sends the signal.
     bool seen = false;
     for (int tries = 0; tries < 20000 && !seen; tries++) {
-        for (const std::string& name : testsupport::listDirectory(dir.path())) {
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) seen = true;
-        }
+        seen = memberMarks(testsupport::readWholeFile(printed)) >= c.marks;
         if (!seen) usleep(500);
     }
-    kill(pid, SIGTERM);
+    kill(pid, c.sig);
     int wstatus = 0;
     ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
     if (!seen || WIFEXITED(wstatus)) GTEST_SKIP() << "the run ended before it could be interrupted";
     ASSERT_TRUE(WIFSIGNALED(wstatus));
-    EXPECT_EQ(WTERMSIG(wstatus), SIGTERM);
+    EXPECT_EQ(WTERMSIG(wstatus), c.sig);
     EXPECT_EQ(testsupport::readWholeFile(dir.file("big.100.k5_10.tree")), earlier);
     EXPECT_EQ(testsupport::listDirectory(dir.path()), (std::vector<std::string>{"big.100.k5_10.tree", "big.mtx"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, EndToEndInterrupted, testing::ValuesIn(kInterrupts),
+                         [](const testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
 
 // Runs the tool in dir under an address-space limit (none when 0), on the
 // first `cores` processors (all when 0), ended by SIGALRM if it has not

@@ -176,7 +176,7 @@ class OutputFileSignals : public testing::TestWithParam<SignalCase> {};
 // whether it was sent or caused by a fault. One that was ignored when the
 // handlers were installed (as under nohup) stays ignored, and one that had
 // a handler then (a profiler's, a sanitizer's) keeps it: the file stays
-// until the run itself drops it. Either way no temporary file is left. Run
+// and the run goes on to write its output. No temporary file is left. Run
 // in a child process (without core dumps), whose signal handling this
 // changes.
 TEST_P(OutputFileSignals, RemoveTheUnfinishedFileUnlessIgnored) {
@@ -223,18 +223,21 @@ TEST_P(OutputFileSignals, RemoveTheUnfinishedFileUnlessIgnored) {
         }
         const bool handledAtStart = c.how == Delivery::kHandledAtStart || c.how == Delivery::kSigInfoHandledAtStart;
         if (handledAtStart && earlierHandlerTook != c.sig) return 5;
-        // Still running: the unfinished file must still be there.
-        return testsupport::pathExists(output.temporaryName()) ? 0 : 4;
+        // Still running: the unfinished file must still be there, and take
+        // the final name.
+        return output.finish() ? 0 : 4;
     });
     if (c.how == Delivery::kIgnoredAtStart || c.how == Delivery::kHandledAtStart ||
         c.how == Delivery::kSigInfoHandledAtStart) {
         EXPECT_TRUE(r.exited) << "ended by signal " << r.signal;
         EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(testsupport::listDirectory(dir.path()), std::vector<std::string>{"out.tree"});
+        EXPECT_EQ(testsupport::readWholeFile(path), "partial\n");
     } else {
         EXPECT_FALSE(r.exited) << "status " << r.status;
         EXPECT_EQ(r.signal, c.sig) << strsignal(r.signal);
+        EXPECT_EQ(testsupport::listDirectory(dir.path()), std::vector<std::string>{});
     }
-    EXPECT_EQ(testsupport::listDirectory(dir.path()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OutputFileSignals, testing::ValuesIn(signalCases()),
