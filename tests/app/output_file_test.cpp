@@ -340,6 +340,100 @@ TEST_P(OutputFileExisting, ReplacedOnlyWhenItCouldBeWritten) {
 INSTANTIATE_TEST_SUITE_P(Table, OutputFileExisting, testing::ValuesIn(kExisting),
                          [](const testing::TestParamInfo<ExistingCase>& info) { return info.param.name; });
 
+// Who runs the output that replaces an earlier file, and whose that file is.
+enum class Runner {
+    kCaller,         // the caller, owner of the earlier file
+    kRootForOther,   // root; the earlier file is another user's
+    kUserOverRoots,  // an unprivileged user; the earlier file is root's
+};
+
+struct ReplacedCase {
+    const char* name;
+    bool link;      // a symbolic link to target.tree, else the file itself
+    mode_t mode;    // of the earlier file (the target): 0 when there is none
+    Runner runner;
+    mode_t expected;
+};
+
+void PrintTo(const ReplacedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Written under the umask 022, which gives a new file 0644.
+const ReplacedCase kReplaced[] = {
+    {"NewFile", false, 0, Runner::kCaller, 0644},
+    {"Mode600", false, 0600, Runner::kCaller, 0600},
+    {"Mode640", false, 0640, Runner::kCaller, 0640},
+    {"Mode604", false, 0604, Runner::kCaller, 0604},
+    {"LinkToMode604", true, 0604, Runner::kCaller, 0604},
+    // Only root replaces a read-only file.
+    {"Mode444AsRoot", false, 0444, Runner::kRootForOther, 0444},
+    // Giving an executable file to another owner clears its set-id bits,
+    // which come back.
+    {"SetIdsAsRoot", false, 06750, Runner::kRootForOther, 06750},
+    {"RootsFileAsUser", false, 0666, Runner::kUserOverRoots, 0666},
+};
+
+// Another user and group than root's and nobody's, for files root gives away.
+const uid_t kOtherUid = 4321;
+const gid_t kOtherGid = 4322;
+
+class OutputFileReplaced : public testing::TestWithParam<ReplacedCase> {};
+
+// A replaced file's permission bits (for a link: its target's) pass to the
+// new file, whatever the umask; its owner and group too where the system
+// allows it (as root), else the runner's stay without an error. A new file
+// gets 0666 less the umask.
+TEST_P(OutputFileReplaced, KeepsTheModeAndOwnerOfTheReplacedFile) {
+    const ReplacedCase& c = GetParam();
+    if (c.runner != Runner::kCaller && geteuid() != 0) GTEST_SKIP() << "needs root";
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    if (c.runner == Runner::kUserOverRoots && (!unprivilegedUser(&uid, &gid) || uid == 0)) {
+        GTEST_SKIP() << "no unprivileged user to write as";
+    }
+    if (c.runner == Runner::kRootForOther) {
+        uid = kOtherUid;
+        gid = kOtherGid;
+    }
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    const std::string finalName = dir.file("out.tree");
+    const std::string target = c.link ? dir.file("target.tree") : finalName;
+    const std::string earlier = "objects\tan earlier tree\n";
+    testsupport::RunResult r = testsupport::runInChild([&]() -> int {
+        umask(022);
+        if (c.mode != 0) {
+            testsupport::writeFile(target, earlier);
+            if (c.runner == Runner::kRootForOther && chown(target.c_str(), kOtherUid, kOtherGid) != 0) return 20;
+            if (chmod(target.c_str(), c.mode) != 0) return 21;
+        }
+        if (c.link && symlink("target.tree", finalName.c_str()) != 0) return 22;
+        if (c.runner == Runner::kUserOverRoots && !becomeUser(uid, gid)) return 23;
+        OutputFile output(finalName.c_str());
+        if (!output.create()) return 10;
+        fputs("objects\ta new tree\n", output.stream());
+        return output.finish() ? 0 : 11;
+    });
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    ASSERT_EQ(r.status, 0);
+
+    struct stat st;
+    ASSERT_EQ(lstat(finalName.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, c.expected) << std::oct << (st.st_mode & 07777);
+    EXPECT_EQ(st.st_uid, uid);
+    EXPECT_EQ(st.st_gid, gid);
+    EXPECT_EQ(testsupport::readWholeFile(finalName), "objects\ta new tree\n");
+    if (c.link) {
+        EXPECT_EQ(testsupport::readWholeFile(target), earlier);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutputFileReplaced, testing::ValuesIn(kReplaced),
+                         [](const testing::TestParamInfo<ReplacedCase>& info) { return info.param.name; });
+
 // The tool on an input whose tree of an earlier run is read-only: the input
 // is reported at once and skipped, the next one is processed, the run ends
 // with status 1 and the read-only tree is as it was.
