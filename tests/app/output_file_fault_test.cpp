@@ -99,8 +99,8 @@ extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, 
 
 extern "C" int fsync(int fd) {
     struct stat st;
-    if (fstat(fd, &st) == 0 && ((S_ISREG(st.st_mode) && fileSyncFails != 0) ||
-                                (S_ISDIR(st.st_mode) && directorySyncFails != 0))) {
+    if (fstat(fd, &st) == 0 &&
+        ((S_ISREG(st.st_mode) && fileSyncFails != 0) || (S_ISDIR(st.st_mode) && directorySyncFails != 0))) {
         errno = EIO;
         return -1;
     }
@@ -184,12 +184,9 @@ void PrintTo(const WindowCase& c, std::ostream* os) {
 }
 
 const WindowCase kWindows[] = {
-    {"Created_TERM_Named", true, Step::kCreated, SIGTERM},
-    {"Created_ABRT_Named", true, Step::kCreated, SIGABRT},
-    {"Linked_TERM", false, Step::kLinked, SIGTERM},
-    {"Linked_ABRT", false, Step::kLinked, SIGABRT},
-    {"Fdopen_SEGV_Named", true, Step::kFdopen, SIGSEGV},
-    {"Fdopen_SEGV", false, Step::kFdopen, SIGSEGV},
+    {"Created_TERM_Named", true, Step::kCreated, SIGTERM}, {"Created_ABRT_Named", true, Step::kCreated, SIGABRT},
+    {"Linked_TERM", false, Step::kLinked, SIGTERM},        {"Linked_ABRT", false, Step::kLinked, SIGABRT},
+    {"Fdopen_SEGV_Named", true, Step::kFdopen, SIGSEGV},   {"Fdopen_SEGV", false, Step::kFdopen, SIGSEGV},
     {"Discard_SEGV_Named", true, Step::kDiscard, SIGSEGV},
 };
 

@@ -349,8 +349,8 @@ enum class Runner {
 
 struct ReplacedCase {
     const char* name;
-    bool link;      // a symbolic link to target.tree, else the file itself
-    mode_t mode;    // of the earlier file (the target): 0 when there is none
+    bool link;    // a symbolic link to target.tree, else the file itself
+    mode_t mode;  // of the earlier file (the target): 0 when there is none
     Runner runner;
     mode_t expected;
 };
