@@ -61,6 +61,21 @@ void sendAfterCreate(const char* path) {
 
 }  // namespace
 
+namespace {
+
+// Meant for the child process of a test: no core dumps, sig back at its
+// default action (a sanitizer's handler dropped), the handlers that remove
+// the unfinished output installed, and the file a SIGBUS fault maps.
+void takeSignalsInChild(int sig, const std::string& scratchFile) {
+    const struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    signal(sig, SIG_DFL);
+    removeUnfinishedOutputOnSignals();
+    faultScratch = scratchFile;
+}
+
+}  // namespace
+
 // Takes the place of the C library's rename for the whole program, the
 // output file's included.
 extern "C" int rename(const char* from, const char* to) noexcept {
@@ -139,11 +154,7 @@ TEST_P(OutputFileFault, DuringRenameRemovesTheUnfinishedFile) {
     ASSERT_TRUE(scratch.ok());
     const std::string path = dir.file("out.tree");
     testsupport::RunResult r = testsupport::runInChild([&]() -> int {
-        const struct rlimit noCore = {0, 0};
-        setrlimit(RLIMIT_CORE, &noCore);
-        signal(c.sig, SIG_DFL);
-        removeUnfinishedOutputOnSignals();
-        faultScratch = scratch.file("empty");
+        takeSignalsInChild(c.sig, scratch.file("empty"));
         OutputFile output(path.c_str());
         if (!output.create()) return 3;
         fputs("tree\n", output.stream());
@@ -205,11 +216,7 @@ TEST_P(OutputFileWindow, SignalLeavesNoFile) {
     ASSERT_TRUE(scratch.ok());
     const std::string path = dir.file("out.tree");
     testsupport::RunResult r = testsupport::runInChild([&]() -> int {
-        const struct rlimit noCore = {0, 0};
-        setrlimit(RLIMIT_CORE, &noCore);
-        signal(c.sig, SIG_DFL);
-        removeUnfinishedOutputOnSignals();
-        faultScratch = scratch.file("empty");
+        takeSignalsInChild(c.sig, scratch.file("empty"));
         std::unique_ptr<testsupport::UnnamedFilesRefused> refused;
         if (c.named) refused = std::make_unique<testsupport::UnnamedFilesRefused>();
         if (c.step == Step::kCreated) {
