@@ -171,10 +171,6 @@ TEST_P(OutputFileFault, DuringRenameRemovesTheUnfinishedFile) {
 INSTANTIATE_TEST_SUITE_P(Table, OutputFileFault, testing::ValuesIn(kFaults),
                          [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
-// Exit status of a child that finds its file written under a name from the
-// start where it should have none: the test reports itself skipped.
-const int kNoUnnamedFile = 77;
-
 // Where the fault or the signal comes.
 enum class Step {
     kCreated,  // sent right after the file was created under its name
@@ -226,7 +222,7 @@ TEST_P(OutputFileWindow, SignalLeavesNoFile) {
         if (c.step == Step::kFdopen) fdopenRaises = c.sig;
         OutputFile output(path.c_str());
         if (!output.create()) return 3;
-        if (output.named() != c.named) return kNoUnnamedFile;
+        if (output.named() != c.named) return testsupport::kChildHasNoUnnamedFile;
         fputs("tree\n", output.stream());
         if (c.step == Step::kDiscard) {
             unlinkRaises = c.sig;
@@ -239,7 +235,8 @@ TEST_P(OutputFileWindow, SignalLeavesNoFile) {
         // Still running: the signal never came, or did not end the process.
         return 4;
     });
-    if (r.exited && r.status == kNoUnnamedFile) GTEST_SKIP() << "no files without a name in " << dir.path();
+    if (r.exited && r.status == testsupport::kChildHasNoUnnamedFile)
+        GTEST_SKIP() << "no files without a name in " << dir.path();
     EXPECT_FALSE(r.exited) << "status " << r.status;
     EXPECT_EQ(r.signal, c.sig) << strsignal(r.signal);
     EXPECT_EQ(testsupport::listDirectory(dir.path()), std::vector<std::string>{});

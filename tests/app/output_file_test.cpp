@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/faults.h"
 #include "tests/support/files.h"
+#include "tests/support/unnamed_files.h"
 
 namespace {
 
@@ -112,6 +114,7 @@ struct SignalCase {
     std::string name;
     int sig;
     Delivery how;
+    bool named = false;  // the file is named from the start (no unnamed files)
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) {
@@ -138,6 +141,14 @@ std::vector<SignalCase> signalCases() {
     cases.push_back({"SEGV_WriteToReadOnlyPage", SIGSEGV, Delivery::kFault});
     cases.push_back({"BUS_ReadBeyondMappedFile", SIGBUS, Delivery::kFault});
     cases.push_back({"ABRT_Abort", SIGABRT, Delivery::kAbort});
+    // The same with the file named from the start, which the handler removes.
+    const size_t unnamed = cases.size();
+    for (size_t i = 0; i < unnamed; i++) {
+        SignalCase named = cases[i];
+        named.name += "_Named";
+        named.named = true;
+        cases.push_back(named);
+    }
     return cases;
 }
 
@@ -191,8 +202,11 @@ TEST_P(OutputFileSignals, RemoveTheUnfinishedFileUnlessIgnored) {
         setrlimit(RLIMIT_CORE, &noCore);
         dispositionAtStart(c);
         removeUnfinishedOutputOnSignals();
+        std::unique_ptr<testsupport::UnnamedFilesRefused> refused;
+        if (c.named) refused = std::make_unique<testsupport::UnnamedFilesRefused>();
         OutputFile output(path.c_str());
         if (!output.create()) return 3;
+        if (output.named() != c.named) return testsupport::kChildHasNoUnnamedFile;
         fputs("partial\n", output.stream());
         fflush(output.stream());
         switch (c.how) {
@@ -227,6 +241,8 @@ TEST_P(OutputFileSignals, RemoveTheUnfinishedFileUnlessIgnored) {
         // the final name.
         return output.finish() ? 0 : 4;
     });
+    if (r.exited && r.status == testsupport::kChildHasNoUnnamedFile)
+        GTEST_SKIP() << "no files without a name in " << dir.path();
     if (c.how == Delivery::kIgnoredAtStart || c.how == Delivery::kHandledAtStart ||
         c.how == Delivery::kSigInfoHandledAtStart) {
         EXPECT_TRUE(r.exited) << "ended by signal " << r.signal;

@@ -18,6 +18,11 @@ public:
     UnnamedFilesRefused& operator=(const UnnamedFilesRefused&) = delete;
 };
 
+// Exit status of a child process that finds its output file named from the
+// start where it should have none (the file system has no unnamed files):
+// the test reports itself skipped.
+const int kChildHasNoUnnamedFile = 77;
+
 // Called by open() right after it created a file of a name (O_CREAT, and
 // the file is open), with that name; nullptr: none.
 extern void (*afterNamedCreate)(const char* path);
