@@ -299,12 +299,12 @@ bool writePlantedNetwork(const std::string& path, int n, int groups) {
     return fclose(out) == 0 && written;
 }
 
-// A run ended by a signal while it computes, once its progress output shows
-// that many marks of the ensemble's members.
+// A run ended by a signal while it computes: once its progress output shows
+// that the members are being built, and that many milliseconds later.
 struct InterruptCase {
     const char* name;
     int sig;
-    int marks;
+    unsigned delayMs;
 };
 
 void PrintTo(const InterruptCase& c, std::ostream* os) {
@@ -312,21 +312,19 @@ void PrintTo(const InterruptCase& c, std::ostream* os) {
 }
 
 const InterruptCase kInterrupts[] = {
-    {"TERM_FirstMember", SIGTERM, 1},
-    {"KILL_FirstMember", SIGKILL, 1},
-    {"KILL_QuarterOfTheMembers", SIGKILL, 2},
-    {"KILL_HalfOfTheMembers", SIGKILL, 3},
+    {"TERM_FirstMember", SIGTERM, 0},
+    {"KILL_FirstMember", SIGKILL, 0},
+    {"KILL_TenthOfASecondIntoTheMembers", SIGKILL, 100},
+    {"KILL_HalfASecondIntoTheMembers", SIGKILL, 500},
 };
 
-// The marks of the members printed so far ('.' after "members [...]").
-int memberMarks(const std::string& printed) {
+// Whether the progress output shows the members being built: the first
+// mark after "members [...]".
+bool membersStarted(const std::string& printed) {
     const std::string::size_type start = printed.find("ensemble members [");
-    if (start == std::string::npos) return 0;
+    if (start == std::string::npos) return false;
     const std::string::size_type end = printed.find(']', start);
-    if (end == std::string::npos) return 0;
-    int marks = 0;
-    for (std::string::size_type i = end + 1; i < printed.size() && printed[i] == '.'; i++) marks++;
-    return marks;
+    return end != std::string::npos && end + 1 < printed.size() && printed[end + 1] == '.';
 }
 
 class EndToEndInterrupted : public testing::TestWithParam<InterruptCase> {};
@@ -335,7 +333,7 @@ class EndToEndInterrupted : public testing::TestWithParam<InterruptCase> {};
 // the signal and leaves the tree of an earlier run as it was, and no other
 // file. A signal that can be caught removes the unfinished file; SIGKILL,
 // which cannot, finds a file that has no name yet. On one processor, so
-// that the members take long enough to be interrupted among them.
+// that the members take seconds: long after the last delay.
 TEST_P(EndToEndInterrupted, LeavesOnlyTheEarlierTree) {
     const InterruptCase& c = GetParam();
     TempDir dir;
@@ -355,17 +353,19 @@ TEST_P(EndToEndInterrupted, LeavesOnlyTheEarlierTree) {
         [&] { return testsupport::execTool(TOBRIN_EXE, dir.path(), {"big.mtx"}, limits); }, out, out, 0);
     close(out);
     ASSERT_GE(pid, 0);
-    // Waits for the marks to appear (the progress output is flushed at each
-    // mark), then sends the signal.
+    // Waits for the first mark (the progress output is flushed at each
+    // mark), then for the delay, and sends the signal.
     bool seen = false;
     for (int tries = 0; tries < 20000 && !seen; tries++) {
-        seen = memberMarks(testsupport::readWholeFile(printed)) >= c.marks;
+        seen = membersStarted(testsupport::readWholeFile(printed));
         if (!seen) usleep(500);
     }
+    if (seen) usleep(c.delayMs * 1000);
     kill(pid, c.sig);
     int wstatus = 0;
     ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
-    if (!seen || WIFEXITED(wstatus)) GTEST_SKIP() << "the run ended before it could be interrupted";
+    if (WIFEXITED(wstatus)) GTEST_SKIP() << "the run ended before it could be interrupted";
+    if (!seen) GTEST_SKIP() << "the members did not start within ten seconds";
     ASSERT_TRUE(WIFSIGNALED(wstatus));
     EXPECT_EQ(WTERMSIG(wstatus), c.sig);
     EXPECT_EQ(testsupport::readWholeFile(dir.file("big.100.k5_10.tree")), earlier);
