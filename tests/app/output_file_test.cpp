@@ -1,6 +1,7 @@
-// The output file written under a temporary name: the name it takes beside
-// the final one, never an existing file in its place, the signals that
-// remove it, and the existing files of the final name that it replaces or
+// The output file, without a name until it is whole or named from the
+// start: the temporary name it takes beside the final one, never an
+// existing file in its place, the signals that remove it, and the existing
+// files of the final name that it replaces (with their mode and owner) or
 // keeps.
 
 #include <grp.h>
