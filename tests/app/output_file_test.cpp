@@ -100,6 +100,25 @@ TEST(OutputFileName, ExistingFileOfTheTemporaryNameIsLeftAlone) {
     EXPECT_EQ(testsupport::readWholeFile(dir.file("second.tree")), "tree\n");
 }
 
+// A file that takes the temporary name while the output has none yet is
+// neither replaced nor taken over: the output takes another name when it is
+// finished.
+TEST(OutputFileName, FileThatTakesTheTemporaryNameMeanwhileIsLeftAlone) {
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    OutputFile output(dir.file("out.tree").c_str());
+    ASSERT_TRUE(output.create());
+    if (output.named()) GTEST_SKIP() << "no files without a name in " << dir.path();
+    const std::string taken = output.temporaryName();
+    testsupport::writeFile(taken, "someone else's bytes\n");
+    fputs("tree\n", output.stream());
+    ASSERT_TRUE(output.finish());
+    EXPECT_EQ(testsupport::readWholeFile(taken), "someone else's bytes\n");
+    EXPECT_EQ(testsupport::readWholeFile(dir.file("out.tree")), "tree\n");
+    const std::string takenName = taken.substr(taken.rfind('/') + 1);
+    EXPECT_EQ(testsupport::listDirectory(dir.path()), (std::vector<std::string>{takenName, "out.tree"}));
+}
+
 // How the signal reaches the process while its output is unfinished.
 enum class Delivery {
     kRaised,                 // raised by the process itself
