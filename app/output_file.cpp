@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -92,6 +93,20 @@ private:
     sigset_t saved_;
 };
 
+// ".tobrin.<pid>.<count>.tmp" after dir ("" or a path ending in '/'):
+// hidden, never a name the tool writes for an input, and short (53 bytes at
+// most), so that it fits wherever the final name does.
+std::string nextTemporaryName(const std::string& dir) {
+    return dir + ".tobrin." + std::to_string(static_cast<long long>(getpid())) + "." +
+           std::to_string(temporaryCount.fetch_add(1)) + ".tmp";
+}
+
+// The path through which /proc reaches the open file fd.
+struct ProcPath {
+    explicit ProcPath(int fd) { std::snprintf(text, sizeof text, "/proc/self/fd/%d", fd); }
+    char text[32];
+};
+
 }  // namespace
 
 void removeUnfinishedOutputOnSignals() {
@@ -142,15 +157,55 @@ bool OutputFile::create() {
     } else if (errno == ENAMETOOLONG) {
         return false;
     }
-    // ".tobrin.<pid>.<count>.tmp" beside the final name: hidden, never a name
-    // the tool writes for an input, and short (53 bytes at most), so that it
-    // fits wherever the final name does.
     std::string::size_type slash = finalName_.rfind('/');
-    std::string dir = slash == std::string::npos ? "" : finalName_.substr(0, slash + 1);
+    dir_ = slash == std::string::npos ? "" : finalName_.substr(0, slash + 1);
+    return createUnnamed();
+}
+
+const char* OutputFile::directory() const {
+    return dir_.empty() ? "." : dir_.c_str();
+}
+
+bool OutputFile::createUnnamed() {
+    // Mode 0666 less the umask, as a file opened with fopen gets. Refused
+    // like a named file where the directory cannot be written.
+    int fd = open(directory(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // A file system without files that have no name (or a kernel
+        // without them): the file is named from the start.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return createNamed();
+        return false;
+    }
+    // The file takes its name through /proc; without it, it is named from
+    // the start.
+    struct stat st;
+    if (stat(ProcPath(fd).text, &st) != 0) {
+        close(fd);
+        return createNamed();
+    }
+    stream_ = fdopen(fd, "w");
+    if (stream_ == nullptr) {
+        close(fd);
+        return false;
+    }
+    // A killed process leaves nothing from here on: the file has no name
+    // until finish(). Its temporary name is one that does not exist now;
+    // should one appear meanwhile, finish() takes another.
     for (int attempt = 0; attempt < 100; attempt++) {
-        std::string candidate = dir + ".tobrin." +
-                                std::to_string(static_cast<long long>(getpid())) + "." +
-                                std::to_string(temporaryCount.fetch_add(1)) + ".tmp";
+        std::string candidate = nextTemporaryName(dir_);
+        if (lstat(candidate.c_str(), &st) == 0) continue;
+        tempName_.swap(candidate);
+        return true;
+    }
+    discard();
+    return false;
+}
+
+bool OutputFile::createNamed() {
+    for (int attempt = 0; attempt < 100; attempt++) {
+        // Made before the file, so that running out of memory here leaves
+        // nothing behind.
+        std::string candidate = nextTemporaryName(dir_);
         SignalsHeldBack held;
         // Mode 0666 less the umask, as a file opened with fopen gets.
         int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -158,50 +213,109 @@ bool OutputFile::create() {
             if (errno == EEXIST) continue;
             return false;
         }
+        // Shown to the signal handler before anything else can fail or
+        // crash; swap() allocates nothing.
+        tempName_.swap(candidate);
+        named_ = true;
+        unfinished.store(tempName_.c_str());
         stream_ = fdopen(fd, "w");
         if (stream_ == nullptr) {
             close(fd);
-            unlink(candidate.c_str());
+            discard();
             return false;
         }
-        tempName_ = candidate;
-        unfinished.store(tempName_.c_str());
         return true;
     }
     return false;
 }
 
+bool OutputFile::takeOverReplacedAttributes(int fd) const {
+    // A new name, or a link to nothing: the file keeps 0666 less the umask.
+    struct stat st;
+    if (stat(finalName_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    // Owner and group first, as changing them may clear the set-id bits.
+    // Only root may give the file to another user: everyone else's tree
+    // keeps the runner's owner and group, without an error.
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // The runner's owner and group stay.
+    }
+    return fchmod(fd, st.st_mode & 07777) == 0;
+}
+
+bool OutputFile::takeTemporaryName(int fd) {
+    const ProcPath proc(fd);
+    for (int attempt = 0; attempt < 100; attempt++) {
+        int error;
+        {
+            SignalsHeldBack held;
+            if (linkat(AT_FDCWD, proc.text, AT_FDCWD, tempName_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                named_ = true;
+                unfinished.store(tempName_.c_str());
+                return true;
+            }
+            error = errno;
+        }
+        if (error != EEXIST) return false;
+        std::string candidate = nextTemporaryName(dir_);
+        tempName_.swap(candidate);
+    }
+    return false;
+}
+
+void OutputFile::syncDirectory() const {
+    // The rename reaches the disk with the directory. A file system that
+    // cannot sync a directory is no error: the tree is in place.
+    int fd = open(directory(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (fsync(fd) != 0) {
+        // Best effort only.
+    }
+    close(fd);
+}
+
 bool OutputFile::finish() {
     if (stream_ == nullptr) return false;
-    // A full disk or an I/O error shows in the stream's error flag or in the
-    // final flush done by fclose.
-    bool ok = ferror(stream_) == 0;
+    const int fd = fileno(stream_);
+    // A full disk or an I/O error shows in the stream's error flag, in the
+    // flush, or in fsync, which returns once the data is on the disk: only
+    // then does the file take a name that can replace the final one.
+    bool ok = fflush(stream_) == 0 && ferror(stream_) == 0;
+    ok = ok && takeOverReplacedAttributes(fd) && fsync(fd) == 0;
+    if (ok && !named_) ok = takeTemporaryName(fd);
     if (fclose(stream_) != 0) ok = false;
     stream_ = nullptr;
     if (!ok) {
         discard();
         return false;
     }
-    SignalsHeldBack held;
-    if (rename(tempName_.c_str(), finalName_.c_str()) != 0) {
-        discard();
-        return false;
+    {
+        SignalsHeldBack held;
+        if (rename(tempName_.c_str(), finalName_.c_str()) != 0) {
+            discard();
+            return false;
+        }
+        unfinished.store(nullptr);
+        named_ = false;
     }
-    unfinished.store(nullptr);
     tempName_.clear();
     finished_ = true;
+    syncDirectory();
     return true;
 }
 
 void OutputFile::discard() {
     if (stream_ != nullptr) {
+        // A file without a name goes with its last descriptor.
         fclose(stream_);
         stream_ = nullptr;
     }
-    if (!tempName_.empty()) {
+    if (named_) {
         SignalsHeldBack held;
-        unfinished.store(nullptr);
+        // Removed before the handler forgets it: a crash in between finds
+        // the name still shown, and removing it twice does no harm.
         unlink(tempName_.c_str());
-        tempName_.clear();
+        unfinished.store(nullptr);
+        named_ = false;
     }
+    tempName_.clear();
 }

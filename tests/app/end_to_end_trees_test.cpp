@@ -346,39 +346,81 @@ bool writePlantedNetwork(const std::string& path, int n, int groups) {
     return fclose(out) == 0 && written;
 }
 
-// Interrupted while it computes (the unfinished output exists): the tool
-// ends by the signal, removes its unfinished file and leaves the tree of an
-// earlier run as it was.
-TEST(EndToEndOutput, InterruptedRunLeavesTheEarlierTree) {
+// A run ended by a signal while it computes: once its progress output shows
+// that the members are being built, and that many milliseconds later.
+struct InterruptCase {
+    const char* name;
+    int sig;
+    unsigned delayMs;
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const InterruptCase kInterrupts[] = {
+    {"TERM_FirstMember", SIGTERM, 0},
+    {"KILL_FirstMember", SIGKILL, 0},
+    {"KILL_TenthOfASecondIntoTheMembers", SIGKILL, 100},
+    {"KILL_HalfASecondIntoTheMembers", SIGKILL, 500},
+};
+
+// Whether the progress output shows the members being built: the first
+// mark after "members [...]".
+bool membersStarted(const std::string& printed) {
+    const std::string::size_type start = printed.find("ensemble members [");
+    if (start == std::string::npos) return false;
+    const std::string::size_type end = printed.find(']', start);
+    return end != std::string::npos && end + 1 < printed.size() && printed[end + 1] == '.';
+}
+
+class EndToEndInterrupted : public testing::TestWithParam<InterruptCase> {};
+
+// Interrupted while it computes (its output file created): the tool ends by
+// the signal and leaves the tree of an earlier run as it was, and no other
+// file. A signal that can be caught removes the unfinished file; SIGKILL,
+// which cannot, finds a file that has no name yet. On one processor, so
+// that the members take seconds: long after the last delay.
+TEST_P(EndToEndInterrupted, LeavesOnlyTheEarlierTree) {
+    const InterruptCase& c = GetParam();
     TempDir dir;
     ASSERT_TRUE(dir.ok());
+    TempDir capture;
+    ASSERT_TRUE(capture.ok());
     ASSERT_TRUE(writePlantedNetwork(dir.file("big.mtx"), 3000, 12));
     const std::string earlier = "objects\tan earlier tree\n";
     testsupport::writeFile(dir.file("big.100.k5_10.tree"), earlier);
 
-    int devNull = open("/dev/null", O_WRONLY);
-    ASSERT_GE(devNull, 0);
-    pid_t pid = testsupport::startInChild([&] { return testsupport::execTool(TOBRIN_EXE, dir.path(), {"big.mtx"}); },
-                                          devNull, devNull, 0);
-    close(devNull);
+    const std::string printed = capture.file("stdout");
+    int out = open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(out, 0);
+    testsupport::ToolLimits limits;
+    limits.cores = 1;
+    pid_t pid = testsupport::startInChild(
+        [&] { return testsupport::execTool(TOBRIN_EXE, dir.path(), {"big.mtx"}, limits); }, out, out, 0);
+    close(out);
     ASSERT_GE(pid, 0);
-    // Waits for the unfinished output to appear, then interrupts.
+    // Waits for the first mark (the progress output is flushed at each
+    // mark), then for the delay, and sends the signal.
     bool seen = false;
     for (int tries = 0; tries < 20000 && !seen; tries++) {
-        for (const std::string& name : testsupport::listDirectory(dir.path())) {
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) seen = true;
-        }
+        seen = membersStarted(testsupport::readWholeFile(printed));
         if (!seen) usleep(500);
     }
-    kill(pid, SIGTERM);
+    if (seen) usleep(c.delayMs * 1000);
+    kill(pid, c.sig);
     int wstatus = 0;
     ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
-    if (!seen || WIFEXITED(wstatus)) GTEST_SKIP() << "the run ended before it could be interrupted";
+    if (WIFEXITED(wstatus)) GTEST_SKIP() << "the run ended before it could be interrupted";
+    if (!seen) GTEST_SKIP() << "the members did not start within ten seconds";
     ASSERT_TRUE(WIFSIGNALED(wstatus));
-    EXPECT_EQ(WTERMSIG(wstatus), SIGTERM);
+    EXPECT_EQ(WTERMSIG(wstatus), c.sig);
     EXPECT_EQ(testsupport::readWholeFile(dir.file("big.100.k5_10.tree")), earlier);
     EXPECT_EQ(testsupport::listDirectory(dir.path()), (std::vector<std::string>{"big.100.k5_10.tree", "big.mtx"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, EndToEndInterrupted, testing::ValuesIn(kInterrupts),
+                         [](const testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
 
 // Runs the tool in dir under an address-space limit (none when 0), on the
 // first `cores` processors (all when 0), ended by SIGALRM if it has not

@@ -244,7 +244,7 @@ TEST(WriterNodes, EveryNodeNumberUsedOnceOverLongRun) {
     }
 }
 
-// The file's content reaches the disk (under its temporary name) at every
+// The file's content reaches the disk (the file, named or not yet) at every
 // merge line that leaves a multiple of 25 clusters, while the agglomeration
 // still runs; the final name appears only at the end.
 class FlushProbe : public MinMaxWriter {
@@ -259,7 +259,8 @@ protected:
     void merge(Matrix* W, int a, int b, double score) override {
         MinMaxWriter::merge(W, a, b, score);
         std::string now;
-        testsupport::readWholeFile(output_->temporaryName(), &now);
+        // Through /proc: the file may have no name yet.
+        testsupport::readWholeFile("/proc/self/fd/" + std::to_string(fileno(output_->stream())), &now);
         onDiskAfterMerge.push_back(now);
         struct stat st;
         if (stat(output_->name(), &st) == 0) finalNameSeenEarly = true;

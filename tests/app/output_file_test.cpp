@@ -1,6 +1,7 @@
-// The output file written under a temporary name: the name it takes beside
-// the final one, never an existing file in its place, the signals that
-// remove it, and the existing files of the final name that it replaces or
+// The output file, without a name until it is whole or named from the
+// start: the temporary name it takes beside the final one, never an
+// existing file in its place, the signals that remove it, and the existing
+// files of the final name that it replaces (with their mode and owner) or
 // keeps.
 
 #include <grp.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -25,6 +27,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/faults.h"
 #include "tests/support/files.h"
+#include "tests/support/unnamed_files.h"
 
 namespace {
 
@@ -97,6 +100,25 @@ TEST(OutputFileName, ExistingFileOfTheTemporaryNameIsLeftAlone) {
     EXPECT_EQ(testsupport::readWholeFile(dir.file("second.tree")), "tree\n");
 }
 
+// A file that takes the temporary name while the output has none yet is
+// neither replaced nor taken over: the output takes another name when it is
+// finished.
+TEST(OutputFileName, FileThatTakesTheTemporaryNameMeanwhileIsLeftAlone) {
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    OutputFile output(dir.file("out.tree").c_str());
+    ASSERT_TRUE(output.create());
+    if (output.named()) GTEST_SKIP() << "no files without a name in " << dir.path();
+    const std::string taken = output.temporaryName();
+    testsupport::writeFile(taken, "someone else's bytes\n");
+    fputs("tree\n", output.stream());
+    ASSERT_TRUE(output.finish());
+    EXPECT_EQ(testsupport::readWholeFile(taken), "someone else's bytes\n");
+    EXPECT_EQ(testsupport::readWholeFile(dir.file("out.tree")), "tree\n");
+    const std::string takenName = taken.substr(taken.rfind('/') + 1);
+    EXPECT_EQ(testsupport::listDirectory(dir.path()), (std::vector<std::string>{takenName, "out.tree"}));
+}
+
 // How the signal reaches the process while its output is unfinished.
 enum class Delivery {
     kRaised,                 // raised by the process itself
@@ -112,6 +134,7 @@ struct SignalCase {
     std::string name;
     int sig;
     Delivery how;
+    bool named = false;  // the file is named from the start (no unnamed files)
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) {
@@ -138,6 +161,14 @@ std::vector<SignalCase> signalCases() {
     cases.push_back({"SEGV_WriteToReadOnlyPage", SIGSEGV, Delivery::kFault});
     cases.push_back({"BUS_ReadBeyondMappedFile", SIGBUS, Delivery::kFault});
     cases.push_back({"ABRT_Abort", SIGABRT, Delivery::kAbort});
+    // The same with the file named from the start, which the handler removes.
+    const size_t unnamed = cases.size();
+    for (size_t i = 0; i < unnamed; i++) {
+        SignalCase named = cases[i];
+        named.name += "_Named";
+        named.named = true;
+        cases.push_back(named);
+    }
     return cases;
 }
 
@@ -176,7 +207,7 @@ class OutputFileSignals : public testing::TestWithParam<SignalCase> {};
 // whether it was sent or caused by a fault. One that was ignored when the
 // handlers were installed (as under nohup) stays ignored, and one that had
 // a handler then (a profiler's, a sanitizer's) keeps it: the file stays
-// until the run itself drops it. Either way no temporary file is left. Run
+// and the run goes on to write its output. No temporary file is left. Run
 // in a child process (without core dumps), whose signal handling this
 // changes.
 TEST_P(OutputFileSignals, RemoveTheUnfinishedFileUnlessIgnored) {
@@ -191,8 +222,11 @@ TEST_P(OutputFileSignals, RemoveTheUnfinishedFileUnlessIgnored) {
         setrlimit(RLIMIT_CORE, &noCore);
         dispositionAtStart(c);
         removeUnfinishedOutputOnSignals();
+        std::unique_ptr<testsupport::UnnamedFilesRefused> refused;
+        if (c.named) refused = std::make_unique<testsupport::UnnamedFilesRefused>();
         OutputFile output(path.c_str());
         if (!output.create()) return 3;
+        if (output.named() != c.named) return testsupport::kChildHasNoUnnamedFile;
         fputs("partial\n", output.stream());
         fflush(output.stream());
         switch (c.how) {
@@ -223,18 +257,23 @@ TEST_P(OutputFileSignals, RemoveTheUnfinishedFileUnlessIgnored) {
         }
         const bool handledAtStart = c.how == Delivery::kHandledAtStart || c.how == Delivery::kSigInfoHandledAtStart;
         if (handledAtStart && earlierHandlerTook != c.sig) return 5;
-        // Still running: the unfinished file must still be there.
-        return testsupport::pathExists(output.temporaryName()) ? 0 : 4;
+        // Still running: the unfinished file must still be there, and take
+        // the final name.
+        return output.finish() ? 0 : 4;
     });
+    if (r.exited && r.status == testsupport::kChildHasNoUnnamedFile)
+        GTEST_SKIP() << "no files without a name in " << dir.path();
     if (c.how == Delivery::kIgnoredAtStart || c.how == Delivery::kHandledAtStart ||
         c.how == Delivery::kSigInfoHandledAtStart) {
         EXPECT_TRUE(r.exited) << "ended by signal " << r.signal;
         EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(testsupport::listDirectory(dir.path()), std::vector<std::string>{"out.tree"});
+        EXPECT_EQ(testsupport::readWholeFile(path), "partial\n");
     } else {
         EXPECT_FALSE(r.exited) << "status " << r.status;
         EXPECT_EQ(r.signal, c.sig) << strsignal(r.signal);
+        EXPECT_EQ(testsupport::listDirectory(dir.path()), std::vector<std::string>{});
     }
-    EXPECT_EQ(testsupport::listDirectory(dir.path()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OutputFileSignals, testing::ValuesIn(signalCases()),
@@ -336,6 +375,100 @@ TEST_P(OutputFileExisting, ReplacedOnlyWhenItCouldBeWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OutputFileExisting, testing::ValuesIn(kExisting),
                          [](const testing::TestParamInfo<ExistingCase>& info) { return info.param.name; });
+
+// Who runs the output that replaces an earlier file, and whose that file is.
+enum class Runner {
+    kCaller,         // the caller, owner of the earlier file
+    kRootForOther,   // root; the earlier file is another user's
+    kUserOverRoots,  // an unprivileged user; the earlier file is root's
+};
+
+struct ReplacedCase {
+    const char* name;
+    bool link;    // a symbolic link to target.tree, else the file itself
+    mode_t mode;  // of the earlier file (the target): 0 when there is none
+    Runner runner;
+    mode_t expected;
+};
+
+void PrintTo(const ReplacedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Written under the umask 022, which gives a new file 0644.
+const ReplacedCase kReplaced[] = {
+    {"NewFile", false, 0, Runner::kCaller, 0644},
+    {"Mode600", false, 0600, Runner::kCaller, 0600},
+    {"Mode640", false, 0640, Runner::kCaller, 0640},
+    {"Mode604", false, 0604, Runner::kCaller, 0604},
+    {"LinkToMode604", true, 0604, Runner::kCaller, 0604},
+    // Only root replaces a read-only file.
+    {"Mode444AsRoot", false, 0444, Runner::kRootForOther, 0444},
+    // Giving an executable file to another owner clears its set-id bits,
+    // which come back.
+    {"SetIdsAsRoot", false, 06750, Runner::kRootForOther, 06750},
+    {"RootsFileAsUser", false, 0666, Runner::kUserOverRoots, 0666},
+};
+
+// Another user and group than root's and nobody's, for files root gives away.
+const uid_t kOtherUid = 4321;
+const gid_t kOtherGid = 4322;
+
+class OutputFileReplaced : public testing::TestWithParam<ReplacedCase> {};
+
+// A replaced file's permission bits (for a link: its target's) pass to the
+// new file, whatever the umask; its owner and group too where the system
+// allows it (as root), else the runner's stay without an error. A new file
+// gets 0666 less the umask.
+TEST_P(OutputFileReplaced, KeepsTheModeAndOwnerOfTheReplacedFile) {
+    const ReplacedCase& c = GetParam();
+    if (c.runner != Runner::kCaller && geteuid() != 0) GTEST_SKIP() << "needs root";
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    if (c.runner == Runner::kUserOverRoots && (!unprivilegedUser(&uid, &gid) || uid == 0)) {
+        GTEST_SKIP() << "no unprivileged user to write as";
+    }
+    if (c.runner == Runner::kRootForOther) {
+        uid = kOtherUid;
+        gid = kOtherGid;
+    }
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    const std::string finalName = dir.file("out.tree");
+    const std::string target = c.link ? dir.file("target.tree") : finalName;
+    const std::string earlier = "objects\tan earlier tree\n";
+    testsupport::RunResult r = testsupport::runInChild([&]() -> int {
+        umask(022);
+        if (c.mode != 0) {
+            testsupport::writeFile(target, earlier);
+            if (c.runner == Runner::kRootForOther && chown(target.c_str(), kOtherUid, kOtherGid) != 0) return 20;
+            if (chmod(target.c_str(), c.mode) != 0) return 21;
+        }
+        if (c.link && symlink("target.tree", finalName.c_str()) != 0) return 22;
+        if (c.runner == Runner::kUserOverRoots && !becomeUser(uid, gid)) return 23;
+        OutputFile output(finalName.c_str());
+        if (!output.create()) return 10;
+        fputs("objects\ta new tree\n", output.stream());
+        return output.finish() ? 0 : 11;
+    });
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    ASSERT_EQ(r.status, 0);
+
+    struct stat st;
+    ASSERT_EQ(lstat(finalName.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, c.expected) << std::oct << (st.st_mode & 07777);
+    EXPECT_EQ(st.st_uid, uid);
+    EXPECT_EQ(st.st_gid, gid);
+    EXPECT_EQ(testsupport::readWholeFile(finalName), "objects\ta new tree\n");
+    if (c.link) {
+        EXPECT_EQ(testsupport::readWholeFile(target), earlier);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutputFileReplaced, testing::ValuesIn(kReplaced),
+                         [](const testing::TestParamInfo<ReplacedCase>& info) { return info.param.name; });
 
 // The tool on an input whose tree of an earlier run is read-only: the input
 // is reported at once and skipped, the next one is processed, the run ends
